@@ -1,0 +1,14 @@
+// Creates a new file and fills it with zero bytes, never touching an existing entry.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+// Writes size bytes from the zero block to fd, looping over short writes and EINTR; path only
+// names the file in errors. Throws generate_error.
+void write_zeros(int fd, const std::string& path, std::int64_t size, std::span<const char> zeros);
+
+// Creates path exclusively (an existing file, folder or link there is a failure, left as it was),
+// writes size zero bytes from the zero block and closes it, on failure too. Throws generate_error.
+void write_zero_file(const std::string& path, std::int64_t size, std::span<const char> zeros);

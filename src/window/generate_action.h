@@ -1,0 +1,27 @@
+// What one press of "Generate Files" does, over the form's texts and without any toolkit.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The grey hint of the empty pattern field; a pattern equal to it counts as no pattern.
+inline constexpr std::string_view placeholder_text = R"(e.g., "file-{i}" results in "file-1.ext")";
+
+// The extension choice that draws one of the eight per file.
+inline constexpr std::string_view random_ext = "Random";
+
+// The six texts as the form holds them, UTF-8.
+struct form_texts {
+    std::string num_files, folder, name_pattern, min_size, max_size, ext;
+};
+
+enum class message_kind { error, information };
+
+struct message {
+    message_kind kind;
+    std::string title;
+    std::string text;
+};
+
+// Parses and checks the form, writes the batch, and says how it went in one message.
+message generate_action(const form_texts& form);

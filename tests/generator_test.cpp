@@ -1,0 +1,183 @@
+#include "expect_throw.h"
+#include "generator.h"
+#include "temp_folder.h"
+#include "zero_file.h"
+
+#include <fcntl.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <limits>
+#include <map>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uintmax_t megabyte = 1'048'576;
+
+std::string read_all(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST(generate_files, writes_whole_megabytes_of_real_zeros) {
+    temp_folder out;
+    generate_files(3, out.str(), "", 2, 2, "bin");
+    ASSERT_EQ(out.names(), (std::set<std::string>{"1.bin", "2.bin", "3.bin"}));
+    for (const auto& name : out.names()) {
+        EXPECT_EQ(fs::file_size(out.path / name), 2 * megabyte) << name;
+        EXPECT_TRUE(is_dense_zeros(out.path / name)) << name;
+    }
+
+    temp_folder empty;
+    generate_files(2, empty.str(), "", 0, 0, "txt");
+    generate_files(1, empty.str(), "neg", -3, -1, "txt");
+    for (const auto& name : empty.names())
+        EXPECT_EQ(fs::file_size(empty.path / name), 0u) << name;
+    EXPECT_EQ(empty.names().size(), 3u);
+}
+
+TEST(generate_files, draws_each_size_from_the_whole_range) {
+    temp_folder out;
+    generate_files(24, out.str(), "", 0, 2, "txt");
+    std::set<std::uintmax_t> sizes;
+    for (const auto& name : out.names())
+        sizes.insert(fs::file_size(out.path / name));
+    EXPECT_EQ(sizes, (std::set<std::uintmax_t>{0, megabyte, 2 * megabyte}));
+}
+
+TEST(generate_files, draws_one_of_the_eight_extensions_per_file) {
+    for (const auto& selected : {std::optional<std::string>(), std::optional<std::string>("")}) {
+        temp_folder out;
+        generate_files(200, out.str(), "", 0, 0, selected);
+        std::map<std::string, int> seen;
+        for (const auto& name : out.names())
+            ++seen[fs::path(name).extension().string().substr(1)];
+        ASSERT_EQ(seen.size(), extentions.size());
+        for (const auto ext : extentions)
+            EXPECT_TRUE(seen.count(std::string(ext))) << ext;
+    }
+    temp_folder fixed;
+    generate_files(3, fixed.str(), "", 0, 0, "tar.gz");
+    EXPECT_EQ(fixed.names(), (std::set<std::string>{"1.tar.gz", "2.tar.gz", "3.tar.gz"}));
+}
+
+TEST(generate_files, uses_the_folder_text_as_given) {
+    temp_folder out;
+    fs::create_directory(out.path / "sub");
+    generate_files(1, out.str() + "/", "sub/{i}", 0, 0, "txt");
+    EXPECT_TRUE(fs::exists(out.path / "sub" / "1.txt"));
+    EXPECT_EQ(out.names(), std::set<std::string>{"sub"});
+}
+
+TEST(generate_files, writes_nothing_for_no_files) {
+    temp_folder out;
+    for (std::int64_t files :
+         {std::int64_t{0}, std::int64_t{-1}, std::numeric_limits<std::int64_t>::min()})
+        EXPECT_NO_THROW(generate_files(files, out.str(), "{n}", 5, 4, "txt"));
+    EXPECT_NO_THROW(generate_files(0, out.str() + "/missing", "", 1, 1));
+    EXPECT_TRUE(out.names().empty());
+}
+
+TEST(generate_files, fails_before_creating_a_file) {
+    temp_folder out;
+    EXPECT_THROW_MSG(generate_files(3, out.str() + "/missing", "", 0, 0, "txt"), generate_error,
+                     "Cannot create '" + out.str() + "/missing/1.txt': No such file or directory");
+    EXPECT_THROW_MSG(generate_files(3, out.str(), "", 5, 4, "txt"), generate_error,
+                     "The size range is empty: the min size of 5 MB is greater than the max size "
+                     "of 4 MB.");
+    constexpr std::int64_t too_many_megabytes =
+        std::numeric_limits<std::int64_t>::max() / 1048576 + 1;
+    EXPECT_THROW_MSG(
+        generate_files(1, out.str(), "", too_many_megabytes, too_many_megabytes, "txt"),
+        generate_error,
+        "Cannot create '" + out.str() + "/1.txt': 8796093022208 MB is too large a size.");
+    // Cut at the NUL, this would have been written as a file named "a" in the folder.
+    EXPECT_THROW_MSG(
+        generate_files(1, out.str() + std::string("/a\0b", 4), "", 0, 0, "txt"), generate_error,
+        "Cannot create '" + out.str() + "/a\\0b/1.txt': the path contains a NUL character");
+    EXPECT_TRUE(out.names().empty());
+}
+
+// Each kind of entry that may already sit at the third file's path.
+struct existing_entry {
+    const char* name;
+    void (*make)(const fs::path& at, const fs::path& outside);
+};
+
+const existing_entry existing_entries[] = {
+    {"file",
+     [](const fs::path& at, const fs::path&) {
+         std::ofstream(at) << "keep me";
+     }},
+    {"folder",
+     [](const fs::path& at, const fs::path&) {
+         fs::create_directory(at);
+     }},
+    {"link_to_file",
+     [](const fs::path& at, const fs::path& outside) {
+         std::ofstream(outside) << "keep me";
+         fs::create_symlink(outside, at);
+     }},
+    {"dangling_link",
+     [](const fs::path& at, const fs::path& outside) {
+         fs::create_symlink(outside, at);
+     }},
+};
+
+void PrintTo(const existing_entry& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class existing : public testing::TestWithParam<existing_entry> {};
+
+TEST_P(existing, entry_stops_the_batch_and_stays_as_it_was) {
+    temp_folder out, elsewhere;
+    const fs::path third = out.path / "3.txt", outside = elsewhere.path / "target";
+    GetParam().make(third, outside);
+    const auto before = fs::symlink_status(third).type();
+
+    EXPECT_THROW_MSG(generate_files(5, out.str(), "", 1, 1, "txt"), generate_error,
+                     "Cannot create '" + third.string() + "': File exists");
+
+    EXPECT_EQ(out.names(), (std::set<std::string>{"1.txt", "2.txt", "3.txt"}));
+    for (const char* name : {"1.txt", "2.txt"}) {
+        EXPECT_EQ(fs::file_size(out.path / name), megabyte);
+        EXPECT_TRUE(is_dense_zeros(out.path / name));
+    }
+    EXPECT_EQ(fs::symlink_status(third).type(), before);
+    if (fs::is_regular_file(third)) {
+        EXPECT_EQ(read_all(third), "keep me");
+    }
+    EXPECT_EQ(fs::exists(outside), std::string(GetParam().name) == "link_to_file");
+    if (fs::exists(outside)) {
+        EXPECT_EQ(read_all(outside), "keep me");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(kinds, existing, testing::ValuesIn(existing_entries),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(write_zeros, reports_a_full_disk) {
+    const int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const std::vector<char> zeros(4096);
+    EXPECT_THROW_MSG(write_zeros(fd, "/dev/full", 3 * 4096 + 1, zeros), generate_error,
+                     "Cannot write '/dev/full': No space left on device");
+    ::close(fd);
+}
+
+TEST(write_zeros, writes_sizes_that_are_not_whole_blocks) {
+    temp_folder out;
+    const std::vector<char> zeros(4096);
+    for (std::int64_t size : {1, 4095, 4096, 4097, 3 * 4096 + 17}) {
+        const auto file = out.path / std::to_string(size);
+        write_zero_file(file.string(), size, zeros);
+        EXPECT_EQ(fs::file_size(file), static_cast<std::uintmax_t>(size));
+        EXPECT_TRUE(is_dense_zeros(file));
+    }
+}
+
+} // namespace

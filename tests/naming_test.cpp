@@ -1,0 +1,92 @@
+#include "expect_throw.h"
+#include "generator.h"
+#include "temp_folder.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct naming_case {
+    const char* name;
+    std::string pattern;
+    std::int64_t files;
+    std::set<std::string> expected;
+};
+
+struct malformed_case {
+    const char* name;
+    std::string pattern;
+    std::string error;
+};
+
+// clang-format off
+const naming_case naming_cases[] = {
+    {"empty_pattern_is_the_number", "", 3, {"1.txt", "2.txt", "3.txt"}},
+    {"plain_pattern_gets_number_appended", "report", 2, {"report1.txt", "report2.txt"}},
+    {"field_takes_number", "file-{i}", 2, {"file-1.txt", "file-2.txt"}},
+    {"no_leading_zeros_past_nine", "f{i}", 10,
+     {"f1.txt", "f2.txt", "f3.txt", "f4.txt", "f5.txt", "f6.txt", "f7.txt", "f8.txt", "f9.txt", "f10.txt"}},
+    {"field_repeats", "{i}-copy-{i}", 2, {"1-copy-1.txt", "2-copy-2.txt"}},
+    {"doubled_braces_are_literal", "a{{b}}{i}", 1, {"a{b}1.txt"}},
+    {"field_inside_literal_braces", "{{{i}}}", 1, {"{1}.txt"}},
+    {"zero_padded_width", "{i}-{i:03}", 2, {"1-001.txt", "2-002.txt"}},
+    {"fill_and_align", "{i}-{i:_>4}", 1, {"1-___1.txt"}},
+    {"nested_width_field", "{i:{i}}", 1, {"1.txt"}},
+    {"spec_without_plain_field_is_literal", "file-{i:03}", 2, {"file-{i:03}1.txt", "file-{i:03}2.txt"}},
+    {"conversion_without_plain_field_is_literal", "{i!r}", 1, {"{i!r}1.txt"}},
+    {"unpaired_brace_without_field_is_literal", "{i", 1, {"{i1.txt"}},
+};
+
+constexpr const char* only_i = "; only {i}, the file's number, may be used.";
+
+// Each pattern fails at the first file; the message goes on after "The file name pattern '<pattern>' ".
+const malformed_case malformed_patterns[] = {
+    {"unknown_name", "{i}-{n}", std::string("has the unknown field '{n}'") + only_i},
+    {"unknown_name_with_spec", "{i}{n:03}", std::string("has the unknown field '{n:03}'") + only_i},
+    {"empty_field", "{i}-{}", std::string("has the unknown field '{}'") + only_i},
+    {"positional_field", "{i}-{0}", std::string("has the unknown field '{0}'") + only_i},
+    {"positional_nested_width", "{i}{i:{}}", std::string("has the unknown field '{}'") + only_i},
+    {"unpaired_open_brace", "{i}-{", "has an unmatched '{'; write '{{' for a literal brace."},
+    {"unclosed_field", "{i}-{i", "has an unmatched '{'; write '{{' for a literal brace."},
+    {"unclosed_spec", "{i}-{i:03", "has an unmatched '{'; write '{{' for a literal brace."},
+    {"unpaired_close_brace", "{i}-}", "has an unmatched '}'; write '}}' for a literal brace."},
+    {"spec_not_for_integers", "{i}{i:s}", "is malformed: invalid type specifier."},
+};
+// clang-format on
+
+void PrintTo(const naming_case& row, std::ostream* os) {
+    *os << row.name;
+}
+void PrintTo(const malformed_case& row, std::ostream* os) {
+    *os << row.name;
+}
+
+template <class Row>
+std::string row_name(const testing::TestParamInfo<Row>& info) {
+    return info.param.name;
+}
+
+class naming : public testing::TestWithParam<naming_case> {};
+
+TEST_P(naming, gives_each_file_its_name) {
+    temp_folder out;
+    generate_files(GetParam().files, out.str(), GetParam().pattern, 0, 0, "txt");
+    EXPECT_EQ(out.names(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(patterns, naming, testing::ValuesIn(naming_cases), row_name<naming_case>);
+
+class malformed : public testing::TestWithParam<malformed_case> {};
+
+TEST_P(malformed, fails_at_the_first_file_and_writes_nothing) {
+    const malformed_case& row = GetParam();
+    temp_folder out;
+    EXPECT_THROW_MSG(generate_files(2, out.str(), row.pattern, 0, 0, "txt"), generate_error,
+                     "The file name pattern '" + row.pattern + "' " + row.error);
+    EXPECT_TRUE(out.names().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(patterns, malformed, testing::ValuesIn(malformed_patterns),
+                         row_name<malformed_case>);
+
+} // namespace
