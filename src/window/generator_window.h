@@ -1,0 +1,44 @@
+// The generator's one window: the form, the folder chooser and the Generate button.
+#pragma once
+
+#include "generate_action.h"
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+
+// The window's dialogs, replaceable so that tests drive the real widgets without blocking.
+struct window_dialogs {
+    std::function<void(QWidget* parent, const message& shown)> show_message;
+    std::function<QString(QWidget* parent)> choose_folder;
+};
+
+// A modal message box of the message's kind with one OK button.
+void show_message_box(QWidget* parent, const message& shown);
+// The platform's folder chooser; an empty text when cancelled.
+QString choose_folder_dialog(QWidget* parent);
+
+// The six inputs; each field holds its own text, so the fields are the form's bound values.
+struct form_fields {
+    QLineEdit* num_files_var;
+    QLineEdit* folder_var;
+    QLineEdit* name_pattern_entry;
+    QLineEdit* min_size_var;
+    QLineEdit* max_size_var;
+    QComboBox* ext_selector; // its current text is the extension value
+};
+
+struct generator_window {
+    std::unique_ptr<QWidget> root;
+    form_fields form;
+    QPushButton* browse_button;
+    QPushButton* generate_button;
+};
+
+// Builds the window with its defaults and wires its handlers; does not show it.
+generator_window build_window(window_dialogs dialogs = {show_message_box, choose_folder_dialog});

@@ -1,0 +1,5 @@
+#include "start_gui.h"
+
+int main() {
+    return start_gui();
+}

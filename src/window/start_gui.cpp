@@ -1,0 +1,29 @@
+#include "start_gui.h"
+
+#include "generator_window.h"
+
+#include <QApplication>
+#include <QScreen>
+
+QPoint centred_position(QSize window, QSize screen) {
+    return {screen.width() / 2 - window.width() / 2, screen.height() / 2 - window.height() / 2};
+}
+
+void centre_on_screen(QWidget* root) {
+    root->adjustSize();
+    root->move(centred_position(root->sizeHint(), root->screen()->size()));
+}
+
+int start_gui() {
+    // A fixed program name stands in for the command line, which the program does not read.
+    int argc = 1;
+    char program_name[] = "quelbrant";
+    char* argv[] = {program_name, nullptr};
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Quelbrant");
+
+    const generator_window window = build_window();
+    centre_on_screen(window.root.get());
+    window.root->show();
+    return app.exec();
+}
