@@ -33,7 +33,7 @@ void check_fields(const std::string& name_pattern) {
     auto check_field = [&](std::size_t open) {
         const std::size_t name_end = std::min(p.find_first_of(":}", open + 1), p.size());
         std::size_t close = name_end;
-        // A spec may hold nested fields for a dynamic width or precision: "{i:{i}}".
+        // A format spec may hold nested fields for a dynamic width or precision: "{i:{i}}".
         for (; close < p.size() && p[close] != '}'; ++close) {
             if (p[close] != '{')
                 continue;
