@@ -17,6 +17,10 @@
 
 namespace {
 
+QString qt_text(std::string_view text) {
+    return QString::fromUtf8(text.data(), text.size());
+}
+
 // Wraps a widget in its own outer margins, so neighbouring cells add theirs up.
 QLayout* padded(QWidget* widget, int side, int above_below) {
     auto* box = new QHBoxLayout;
@@ -75,7 +79,7 @@ QString choose_folder_dialog(QWidget* parent) {
 }
 
 generator_window build_window(window_dialogs dialogs) {
-    const QString hint = QString::fromUtf8(placeholder_text.data(), placeholder_text.size());
+    const QString hint = qt_text(placeholder_text);
     generator_window w{std::make_unique<QWidget>(), {}, nullptr, nullptr};
     QWidget* root = w.root.get();
     form_fields& form = w.form;
@@ -90,9 +94,9 @@ generator_window build_window(window_dialogs dialogs) {
     form.min_size_var = entry("1", 10);
     form.max_size_var = entry("10", 10);
     form.ext_selector = new QComboBox;
-    form.ext_selector->addItem(QString::fromUtf8(random_ext.data(), random_ext.size()));
+    form.ext_selector->addItem(qt_text(random_ext));
     for (const auto ext : extentions)
-        form.ext_selector->addItem(QString::fromUtf8(ext.data(), ext.size()));
+        form.ext_selector->addItem(qt_text(ext));
     w.generate_button = new QPushButton("Generate Files");
 
     auto* grid = new QGridLayout(root);
