@@ -163,18 +163,18 @@ INSTANTIATE_TEST_SUITE_P(kinds, existing, testing::ValuesIn(existing_entries),
 TEST(write_zeros, reports_a_full_disk) {
     const int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
-    const std::vector<char> zeros(4096);
-    EXPECT_THROW_MSG(write_zeros(fd, "/dev/full", 3 * 4096 + 1, zeros), generate_error,
+    EXPECT_THROW_MSG(write_zeros(fd, "/dev/full", 3 * 65536 + 1), generate_error,
                      "Cannot write '/dev/full': No space left on device");
     ::close(fd);
 }
 
-TEST(write_zeros, writes_sizes_that_are_not_whole_blocks) {
+TEST(write_zeros, writes_sizes_that_are_not_whole_buffers_or_pieces) {
     temp_folder out;
-    const std::vector<char> zeros(4096);
-    for (std::int64_t size : {1, 4095, 4096, 4097, 3 * 4096 + 17}) {
+    constexpr std::int64_t buffer = 65536, piece = 256 * buffer;
+    for (std::int64_t size : {std::int64_t{1}, buffer - 1, buffer, buffer + 1, 3 * buffer + 17,
+                              piece - 1, piece + 1, 2 * piece + buffer + 5}) {
         const auto file = out.path / std::to_string(size);
-        write_zero_file(file.string(), size, zeros);
+        write_zero_file(file.string(), size);
         EXPECT_EQ(fs::file_size(file), static_cast<std::uintmax_t>(size));
         EXPECT_TRUE(is_dense_zeros(file));
     }

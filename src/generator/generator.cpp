@@ -6,14 +6,10 @@
 
 #include <fmt/format.h>
 #include <limits>
-#include <vector>
 
 namespace {
 
 constexpr std::int64_t megabyte = 1'048'576;
-
-// Big enough to keep the disk busy, small enough that a 50 GiB file costs no more memory.
-constexpr std::size_t zero_block_size = 4 * megabyte;
 
 std::string pick_ext(const std::optional<std::string>& selected_ext) {
     if (selected_ext && !selected_ext->empty())
@@ -47,11 +43,10 @@ void generate_files(std::int64_t files_len, const std::string& folder,
                     const std::optional<std::string>& selected_ext) {
     if (files_len <= 0)
         return;
-    const std::vector<char> zeros(zero_block_size);
     for (std::int64_t number = 1; number <= files_len; ++number) {
         const std::string ext = pick_ext(selected_ext);
         const std::string file_name = folder + "/" + base_name(name_pattern, number) + "." + ext;
         const std::int64_t file_size = byte_count(pick_megabytes(min_size, max_size), file_name);
-        write_zero_file(file_name, file_size, zeros);
+        write_zero_file(file_name, file_size);
     }
 }

@@ -1,0 +1,24 @@
+// Runs one batch of the generator from the command line, so that it can be timed against peers.
+//   quelbrant_bench <count> <folder> <pattern> <min MB> <max MB> [extension]
+#include "generator.h"
+
+#include <cstdio>
+#include <optional>
+#include <string>
+
+int main(int argc, char** argv) {
+    if (argc < 6 || argc > 7) {
+        std::fprintf(stderr, "usage: %s <count> <folder> <pattern> <min MB> <max MB> [extension]\n",
+                     argv[0]);
+        return 2;
+    }
+    try {
+        const std::optional<std::string> ext =
+            argc == 7 ? std::optional<std::string>(argv[6]) : std::nullopt;
+        generate_files(std::stoll(argv[1]), argv[2], argv[3], std::stoll(argv[4]),
+                       std::stoll(argv[5]), ext);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
+}
