@@ -117,4 +117,14 @@ TEST(generate_action, random_draws_an_extension_per_file_and_sizes_are_exact) {
         EXPECT_NE(std::find(extentions.begin(), extentions.end(), ext), extentions.end()) << ext;
 }
 
+TEST(generate_action, cancel_counts_the_complete_files) {
+    temp_folder out;
+    const message shown = generate_action({"4", out.str(), "", "0", "0", "txt"},
+                                          [](const batch_progress& p) { return p.files_done < 1; });
+    EXPECT_EQ(shown.kind, message_kind::information);
+    EXPECT_EQ(shown.title, "Cancelled");
+    EXPECT_EQ(shown.text, "1 of 4 files generated in " + out.str());
+    EXPECT_EQ(out.names(), std::set<std::string>{"1.txt"});
+}
+
 } // namespace

@@ -4,9 +4,11 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <vector>
@@ -18,17 +20,25 @@ const QString hint = QString::fromUtf8(placeholder_text.data(), placeholder_text
 // The real window, shown and active, with dialogs that record instead of blocking.
 struct shown_window {
     std::vector<message> messages;
+    // Whether a progress dialog was still there when each message was shown.
+    std::vector<bool> progress_left;
     QString folder_choice;
     int chooser_opened = 0;
+    std::chrono::milliseconds progress_delay;
     generator_window w = build_window({
-        [this](QWidget*, const message& shown) { messages.push_back(shown); },
+        [this](QWidget* parent, const message& shown) {
+            messages.push_back(shown);
+            progress_left.push_back(!parent->findChildren<QProgressDialog*>().isEmpty());
+        },
         [this](QWidget*) {
             ++chooser_opened;
             return folder_choice;
         },
+        progress_delay,
     });
 
-    shown_window() {
+    explicit shown_window(std::chrono::milliseconds delay = std::chrono::milliseconds(500))
+        : progress_delay(delay) {
         w.root->show();
         w.root->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(w.root.get()));
@@ -110,8 +120,16 @@ TEST(window, generate_writes_the_batch_and_shows_one_message) {
     app.form().max_size_var->setText("0");
     app.form().ext_selector->setCurrentText("mp3");
 
+    int progress_shown = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
+        progress_shown += app.w.root->findChildren<QProgressDialog*>().size();
+    });
+    watch.start(0);
     QTest::mouseClick(app.w.generate_button, Qt::LeftButton);
     ASSERT_EQ(app.messages.size(), 1u);
+    EXPECT_EQ(progress_shown, 0) << "a short batch shows no progress";
+    EXPECT_FALSE(app.progress_left[0]);
     EXPECT_EQ(app.messages[0].kind, message_kind::information);
     EXPECT_EQ(app.messages[0].title, "Success");
     EXPECT_EQ(app.messages[0].text, "3 files generated in " + out.str());
@@ -125,6 +143,60 @@ TEST(window, generate_writes_the_batch_and_shows_one_message) {
     EXPECT_EQ(app.messages[1].kind, message_kind::error);
     EXPECT_EQ(app.messages[1].title, "Error");
     EXPECT_EQ(app.messages[1].text, "Please select a folder.");
+}
+
+TEST(window, long_batch_shows_progress_and_cancel_keeps_the_complete_files) {
+    temp_folder out;
+    shown_window app(std::chrono::milliseconds(0));
+    app.form().num_files_var->setText("200");
+    app.form().folder_var->setText(QString::fromStdString(out.str()));
+    app.form().min_size_var->setText("1");
+    app.form().max_size_var->setText("1");
+    app.form().ext_selector->setCurrentText("zip");
+
+    // Runs inside the batch, on the events its progress dialog lets through.
+    QProgressDialog* seen = nullptr;
+    bool was_modal = false;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, &user, [&] {
+        auto* dialog = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+        if (!dialog || out.names().size() < 3)
+            return;
+        seen = dialog;
+        was_modal = dialog->isModal() && dialog->parentWidget() == app.w.root.get();
+        // A second press while the batch runs must not start another one.
+        app.w.generate_button->click();
+        auto* cancel = dialog->findChild<QPushButton*>();
+        ASSERT_TRUE(cancel);
+        EXPECT_EQ(cancel->text(), "Cancel");
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        user.stop();
+    });
+    user.start(0);
+    QTest::mouseClick(app.w.generate_button, Qt::LeftButton);
+
+    ASSERT_TRUE(seen);
+    EXPECT_TRUE(was_modal);
+    ASSERT_EQ(app.messages.size(), 1u);
+    EXPECT_FALSE(app.progress_left[0]);
+    const std::size_t complete = out.names().size();
+    EXPECT_GE(complete, 2u); // the third may have been the one being written
+    EXPECT_LT(complete, 200u);
+    EXPECT_EQ(app.messages[0].kind, message_kind::information);
+    EXPECT_EQ(app.messages[0].title, "Cancelled");
+    EXPECT_EQ(app.messages[0].text,
+              std::to_string(complete) + " of 200 files generated in " + out.str());
+    for (const auto& name : out.names())
+        EXPECT_EQ(std::filesystem::file_size(out.path / name), 1'048'576u) << name;
+    EXPECT_EQ(app.form().num_files_var->text(), "200");
+
+    // The window is ready for the next press.
+    temp_folder next;
+    app.form().num_files_var->setText("2");
+    app.form().folder_var->setText(QString::fromStdString(next.str()));
+    QTest::mouseClick(app.w.generate_button, Qt::LeftButton);
+    ASSERT_EQ(app.messages.size(), 2u);
+    EXPECT_EQ(app.messages[1].text, "2 files generated in " + next.str());
 }
 
 // Runs in a temporary working directory, where the window looks for its icon file.

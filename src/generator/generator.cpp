@@ -1,15 +1,23 @@
 #include "generator.h"
 
+#include "file_error.h"
 #include "name_pattern.h"
 #include "random_source.h"
+#include "write_behind.h"
 #include "zero_file.h"
 
+#include <cerrno>
 #include <fmt/format.h>
 #include <limits>
+#include <unistd.h>
 
 namespace {
 
 constexpr std::int64_t megabyte = 1'048'576;
+
+// What a batch may leave in memory waiting for the device: enough to keep it busy, little enough
+// that the progress shown is what the device holds.
+constexpr std::int64_t max_waiting = 64 * megabyte;
 
 std::string pick_ext(const std::optional<std::string>& selected_ext) {
     if (selected_ext && !selected_ext->empty())
@@ -36,17 +44,90 @@ std::int64_t byte_count(std::int64_t megabytes, const std::string& file_name) {
     return megabytes * megabyte;
 }
 
+// The batch's size is known up front only when every file gets the same one.
+std::optional<std::int64_t> known_total(std::int64_t files_len, std::int64_t min_size,
+                                        std::int64_t max_size) {
+    if (min_size != max_size)
+        return std::nullopt;
+    if (min_size <= 0)
+        return 0;
+    if (min_size > std::numeric_limits<std::int64_t>::max() / megabyte / files_len)
+        return std::nullopt;
+    return files_len * min_size * megabyte;
+}
+
 } // namespace
+
+generate_cancelled::generate_cancelled(std::int64_t done)
+    : std::runtime_error(fmt::format("The batch was cancelled after {} complete files.", done)),
+      files_done(done) {}
 
 void generate_files(std::int64_t files_len, const std::string& folder,
                     const std::string& name_pattern, std::int64_t min_size, std::int64_t max_size,
-                    const std::optional<std::string>& selected_ext) {
+                    const std::optional<std::string>& selected_ext,
+                    const progress_callback& progress) {
     if (files_len <= 0)
         return;
+    batch_progress state;
+    state.files_total = files_len;
+    state.batch_bytes_total = known_total(files_len, min_size, max_size);
+    const auto go_on = [&] {
+        return !progress || progress(state);
+    };
+    write_behind behind(max_waiting);
+    // Whatever was created, complete or cut short by a cancel, is on the device before the
+    // caller hears how the batch went.
+    const auto finish = [&] {
+        state.finishing = true;
+        if (progress)
+            progress(state);
+        behind.finish();
+        sync_file_system(folder);
+    };
+
     for (std::int64_t number = 1; number <= files_len; ++number) {
+        if (!go_on()) {
+            if (state.files_done > 0)
+                finish();
+            throw generate_cancelled(state.files_done);
+        }
         const std::string ext = pick_ext(selected_ext);
         const std::string file_name = folder + "/" + base_name(name_pattern, number) + "." + ext;
         const std::int64_t file_size = byte_count(pick_megabytes(min_size, max_size), file_name);
-        write_zero_file(file_name, file_size);
+        state.file_bytes_written = 0;
+        state.file_bytes_total = file_size;
+
+        const int fd = create_new_file(file_name);
+        behind.next_file(fd, file_name);
+        bool complete;
+        try {
+            complete = write_zeros(fd, file_name, file_size,
+                                   [&](std::int64_t offset, std::int64_t length) {
+                                       behind.written(offset, length);
+                                       state.file_bytes_written += length;
+                                       state.batch_bytes_written += length;
+                                       return go_on();
+                                   });
+        } catch (...) {
+            behind.forget_current();
+            ::close(fd);
+            throw;
+        }
+        if (!complete) {
+            // The batch created this file a moment ago, so removing it loses nothing.
+            behind.forget_current();
+            ::close(fd);
+            if (::unlink(file_name.c_str()) != 0)
+                fail("remove", file_name, errno);
+            state.batch_bytes_written -= state.file_bytes_written;
+            state.file_bytes_written = 0;
+            finish();
+            throw generate_cancelled(state.files_done);
+        }
+        close_file(fd, file_name);
+        ++state.files_done;
+        state.file_bytes_written = 0;
+        state.file_bytes_total = 0;
     }
+    finish();
 }

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -17,10 +18,34 @@ struct generate_error : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// Thrown when the progress callback stops a batch: the complete files stay, the one being
+// written is removed.
+struct generate_cancelled : std::runtime_error {
+    explicit generate_cancelled(std::int64_t files_done);
+    std::int64_t files_done;
+};
+
+// How far a batch has got.
+struct batch_progress {
+    std::int64_t files_done = 0; // complete files
+    std::int64_t files_total = 0;
+    std::int64_t file_bytes_written = 0; // of the file being written, 0 between files
+    std::int64_t file_bytes_total = 0;
+    std::int64_t batch_bytes_written = 0;
+    std::optional<std::int64_t> batch_bytes_total; // known when every file has the same size
+    bool finishing = false; // every file is written; waiting for the device to hold them
+};
+
+// Called before each file, after each piece of a file's content, and once when finishing;
+// returns whether to go on. The answer while finishing is not asked for: nothing is left to stop.
+using progress_callback = std::function<bool(const batch_progress&)>;
+
 // Writes files 1 to files_len as folder/<name>.<ext>, each a random whole number of megabytes
 // from min_size to max_size of zero bytes. Stops at the first failure; files written before it
-// stay. Never replaces anything that already exists.
+// stay. Never replaces anything that already exists. Returns only once the files are on the
+// device, so no more than 64 MiB of the batch is ever waiting in memory.
 void generate_files(std::int64_t files_len, const std::string& folder,
                     const std::string& name_pattern = "", std::int64_t min_size = 1,
                     std::int64_t max_size = 10,
-                    const std::optional<std::string>& selected_ext = std::nullopt);
+                    const std::optional<std::string>& selected_ext = std::nullopt,
+                    const progress_callback& progress = {});

@@ -12,7 +12,7 @@ message error(std::string text) {
     return {message_kind::error, "Error", std::move(text)};
 }
 
-message run(const form_texts& form) {
+message run(const form_texts& form, const progress_callback& progress) {
     const std::int64_t num_files = parse_whole_number("Number of files", form.num_files);
     const std::string& folder = form.folder;
     const std::string name_pattern = form.name_pattern == placeholder_text ? "" : form.name_pattern;
@@ -28,16 +28,22 @@ message run(const form_texts& form) {
     if (num_files < 0)
         return error("Number of files cannot be negative.");
 
-    generate_files(num_files, folder, name_pattern, min_size, max_size, selected_ext);
+    try {
+        generate_files(num_files, folder, name_pattern, min_size, max_size, selected_ext, progress);
+    } catch (const generate_cancelled& cancelled) {
+        return {
+            message_kind::information, "Cancelled",
+            fmt::format("{} of {} files generated in {}", cancelled.files_done, num_files, folder)};
+    }
     return {message_kind::information, "Success",
             fmt::format("{} files generated in {}", num_files, folder)};
 }
 
 } // namespace
 
-message generate_action(const form_texts& form) {
+message generate_action(const form_texts& form, const progress_callback& progress) {
     try {
-        return run(form);
+        return run(form, progress);
     } catch (const std::exception& e) {
         return error(e.what());
     }

@@ -1,6 +1,8 @@
 // What one press of "Generate Files" does, over the form's texts and without any toolkit.
 #pragma once
 
+#include "generator.h"
+
 #include <string>
 #include <string_view>
 
@@ -23,5 +25,6 @@ struct message {
     std::string text;
 };
 
-// Parses and checks the form, writes the batch, and says how it went in one message.
-message generate_action(const form_texts& form);
+// Parses and checks the form, writes the batch, and says how it went in one message. progress,
+// when given, follows the batch and may cancel it.
+message generate_action(const form_texts& form, const progress_callback& progress = {});

@@ -2,6 +2,7 @@
 
 #include "app_icon.h"
 #include "generator.h"
+#include "progress_dialog.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -135,11 +136,20 @@ generator_window build_window(window_dialogs dialogs) {
         if (pattern->text().isEmpty())
             show_hint(pattern, hint);
     };
-    auto on_generate = [form, root, dialogs] {
+    // A long batch lets the event loop run under its progress dialog; nothing may start a
+    // second one meanwhile.
+    auto on_generate = [form, root, dialogs, busy = std::make_shared<bool>(false)] {
+        if (*busy)
+            return;
+        *busy = true;
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        const message shown = generate_action(read_form(form));
+        std::unique_ptr<QProgressDialog> progress;
+        const message shown = generate_action(
+            read_form(form), progress_dialog_callback(root, dialogs.progress_delay, progress));
+        progress.reset();
         QApplication::restoreOverrideCursor();
         dialogs.show_message(root, shown);
+        *busy = false;
     };
 
     QObject::connect(w.browse_button, &QPushButton::clicked, root, browse_folder);

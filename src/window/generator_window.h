@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QWidget>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -16,6 +17,8 @@ class QPushButton;
 struct window_dialogs {
     std::function<void(QWidget* parent, const message& shown)> show_message;
     std::function<QString(QWidget* parent)> choose_folder;
+    // How long a batch runs before its progress dialog appears.
+    std::chrono::milliseconds progress_delay{500};
 };
 
 // A modal message box of the message's kind with one OK button.

@@ -1,0 +1,117 @@
+#include "expect_throw.h"
+#include "generator.h"
+#include "temp_folder.h"
+
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::int64_t megabyte = 1'048'576;
+
+struct batch_case {
+    const char* name;
+    std::int64_t files, min_size, max_size;
+};
+
+const batch_case batches[] = {
+    {"same_size", 3, 9, 9},   // several pieces per file, size known up front
+    {"mixed_sizes", 6, 0, 5}, // size known only as each file starts
+    {"empty_files", 4, 0, 0},
+};
+
+void PrintTo(const batch_case& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class progress : public testing::TestWithParam<batch_case> {};
+
+TEST_P(progress, figures_add_up_to_the_batch) {
+    const batch_case& row = GetParam();
+    temp_folder out;
+    std::vector<batch_progress> calls;
+    std::int64_t finished_bytes = 0;
+    generate_files(row.files, out.str(), "", row.min_size, row.max_size, "bin",
+                   [&](const batch_progress& p) {
+                       if (!calls.empty() && p.files_done > calls.back().files_done)
+                           finished_bytes += calls.back().file_bytes_total;
+                       EXPECT_EQ(p.batch_bytes_written, finished_bytes + p.file_bytes_written);
+                       calls.push_back(p);
+                       return true;
+                   });
+
+    ASSERT_GE(calls.size(), static_cast<std::size_t>(row.files) + 1);
+    EXPECT_EQ(calls.front().files_done, 0);
+    EXPECT_EQ(calls.front().batch_bytes_written, 0);
+    std::int64_t on_disk = 0;
+    for (const auto& name : out.names())
+        on_disk += static_cast<std::int64_t>(fs::file_size(out.path / name));
+    const batch_progress& last = calls.back();
+    EXPECT_TRUE(last.finishing);
+    EXPECT_EQ(last.files_done, row.files);
+    EXPECT_EQ(last.batch_bytes_written, on_disk);
+    EXPECT_EQ(last.batch_bytes_written, finished_bytes);
+    if (row.min_size == row.max_size)
+        EXPECT_EQ(last.batch_bytes_total, row.files * row.min_size * megabyte);
+    else
+        EXPECT_EQ(last.batch_bytes_total, std::nullopt);
+
+    std::int64_t before = 0, done_before = 0;
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        const batch_progress& p = calls[i];
+        EXPECT_EQ(p.files_total, row.files);
+        EXPECT_EQ(p.finishing, i + 1 == calls.size());
+        EXPECT_GE(p.batch_bytes_written, before);
+        EXPECT_GE(p.files_done, done_before);
+        EXPECT_LE(p.file_bytes_written, p.file_bytes_total);
+        before = p.batch_bytes_written;
+        done_before = p.files_done;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(batches, progress, testing::ValuesIn(batches),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(progress, cancel_keeps_complete_files_and_removes_the_one_being_written) {
+    // Stopped partway through the third file, which takes more than one piece.
+    temp_folder out;
+    try {
+        generate_files(5, out.str(), "", 9, 9, "bin", [](const batch_progress& p) {
+            return !(p.files_done == 2 && p.file_bytes_written > 0);
+        });
+        ADD_FAILURE() << "not cancelled";
+    } catch (const generate_cancelled& cancelled) {
+        EXPECT_EQ(cancelled.files_done, 2);
+    }
+    EXPECT_EQ(out.names(), (std::set<std::string>{"1.bin", "2.bin"}));
+    for (const auto& name : out.names()) {
+        EXPECT_EQ(fs::file_size(out.path / name), static_cast<std::uintmax_t>(9 * megabyte));
+        EXPECT_TRUE(is_dense_zeros(out.path / name));
+    }
+
+    // Stopped between files, and before the first one.
+    temp_folder between;
+    EXPECT_THROW_MSG(generate_files(5, between.str(), "", 1, 1, "bin",
+                                    [](const batch_progress& p) { return p.files_done < 1; }),
+                     generate_cancelled, "The batch was cancelled after 1 complete files.");
+    EXPECT_EQ(between.names(), std::set<std::string>{"1.bin"});
+    temp_folder none;
+    EXPECT_THROW(
+        generate_files(5, none.str(), "", 1, 1, "bin", [](const batch_progress&) { return false; }),
+        generate_cancelled);
+    EXPECT_TRUE(none.names().empty());
+}
+
+TEST(progress, a_failure_is_still_a_failure) {
+    temp_folder out;
+    int calls = 0;
+    EXPECT_THROW_MSG(generate_files(2, out.str() + "/missing", "", 1, 1, "bin",
+                                    [&](const batch_progress&) { return ++calls > 0; }),
+                     generate_error,
+                     "Cannot create '" + out.str() + "/missing/1.bin': No such file or directory");
+    EXPECT_EQ(calls, 1);
+}
+
+} // namespace
