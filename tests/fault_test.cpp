@@ -1,0 +1,148 @@
+// Real file-system faults: a full disk, a folder that is a file, a name too long, a link in the
+// way. Each fails with the system's own words, keeps what came before, and is never a success.
+#include "expect_throw.h"
+#include "generate_action.h"
+#include "generator.h"
+#include "temp_folder.h"
+
+#include <csignal>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uintmax_t megabyte = 1'048'576;
+
+// Runs body in a child process whose files may not grow beyond limit bytes, as on a full disk,
+// and returns the message of what it threw ("" when it threw nothing).
+std::string in_child_limited_to(rlim_t limit, const std::function<void()>& body) {
+    int pipe_fds[2];
+    if (::pipe(pipe_fds) != 0)
+        return "<no pipe>";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipe_fds[0]);
+        const rlimit size_limit{limit, limit};
+        ::setrlimit(RLIMIT_FSIZE, &size_limit);
+        // Without this the kernel kills the writer instead of failing the write.
+        std::signal(SIGXFSZ, SIG_IGN);
+        std::string what;
+        try {
+            body();
+        } catch (const std::exception& e) {
+            what = e.what();
+        }
+        [[maybe_unused]] auto ignored = ::write(pipe_fds[1], what.data(), what.size());
+        ::_exit(0);
+    }
+    ::close(pipe_fds[1]);
+    std::string what;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;)
+        what.append(buffer, static_cast<std::size_t>(n));
+    ::close(pipe_fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+    return what;
+}
+
+TEST(faults, full_disk_stops_at_the_file_that_does_not_fit) {
+    // Files of 2 or 3 MiB where only 2.5 MiB fit: the first 3 MiB file is the one that fails.
+    temp_folder out;
+    const std::string what = in_child_limited_to(
+        5 * megabyte / 2, [&] { generate_files(60, out.str(), "", 2, 3, "bin"); });
+
+    std::int64_t failed = 0;
+    for (std::int64_t number = 1; number <= 60; ++number)
+        if (fs::file_size(out.path / (std::to_string(number) + ".bin")) != 2 * megabyte) {
+            failed = number;
+            break;
+        }
+    ASSERT_GT(failed, 0) << "every file had room: " << what;
+    const fs::path failing = out.path / (std::to_string(failed) + ".bin");
+    EXPECT_EQ(what, "Cannot write '" + failing.string() + "': File too large");
+    EXPECT_EQ(fs::file_size(failing), 5 * megabyte / 2) << "stays as far as it got";
+    EXPECT_TRUE(is_dense_zeros(failing));
+    EXPECT_EQ(out.names().size(), static_cast<std::size_t>(failed)) << "no later file is tried";
+    for (std::int64_t number = 1; number < failed; ++number)
+        EXPECT_TRUE(is_dense_zeros(out.path / (std::to_string(number) + ".bin")));
+}
+
+TEST(faults, full_disk_is_an_error_box_not_a_success) {
+    temp_folder out;
+    message shown;
+    const std::string what = in_child_limited_to(megabyte / 2, [&] {
+        shown = generate_action({"3", out.str(), "", "1", "1", "bin"});
+        if (shown.kind != message_kind::error || shown.title != "Error")
+            throw std::runtime_error("not an error: " + shown.title + ": " + shown.text);
+        throw std::runtime_error(shown.text);
+    });
+    EXPECT_EQ(what, "Cannot write '" + out.str() + "/1.bin': File too large");
+}
+
+struct fault_case {
+    const char* name;
+    // Prepares the folder and returns the folder text and the pattern to use.
+    std::pair<std::string, std::string> (*prepare)(const fs::path& out);
+    const char* reason;
+};
+
+const fault_case fault_cases[] = {
+    {"folder_is_a_file",
+     [](const fs::path& out) {
+         std::ofstream(out / "plain") << "keep me";
+         return std::pair<std::string, std::string>((out / "plain").string(), "");
+     },
+     "Not a directory"},
+    {"name_too_long",
+     [](const fs::path& out) {
+         return std::pair<std::string, std::string>(out.string(), std::string(300, 'n'));
+     },
+     "File name too long"},
+    {"link_to_a_folder",
+     [](const fs::path& out) {
+         fs::create_directory(out / "elsewhere");
+         fs::create_directory_symlink(out / "elsewhere", out / "1.txt");
+         return std::pair<std::string, std::string>(out.string(), "");
+     },
+     "File exists"},
+};
+
+void PrintTo(const fault_case& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class fault : public testing::TestWithParam<fault_case> {};
+
+TEST_P(fault, fails_with_the_reason_and_changes_nothing) {
+    temp_folder out;
+    const auto [folder, pattern] = GetParam().prepare(out.path);
+    const auto names_before = out.names();
+    const std::string first = folder + "/" + pattern + "1.txt";
+    const std::string expected = "Cannot create '" + first + "': " + GetParam().reason;
+
+    EXPECT_THROW_MSG(generate_files(3, folder, pattern, 1, 1, "txt"), generate_error, expected);
+    const message shown = generate_action({"3", folder, pattern, "1", "1", "txt"});
+    EXPECT_EQ(shown.kind, message_kind::error);
+    EXPECT_EQ(shown.title, "Error");
+    EXPECT_EQ(shown.text, expected);
+
+    EXPECT_EQ(out.names(), names_before);
+    if (fs::exists(out.path / "elsewhere")) {
+        EXPECT_TRUE(fs::is_empty(out.path / "elsewhere")) << "nothing written through the link";
+    }
+    if (fs::exists(out.path / "plain")) {
+        EXPECT_EQ(fs::file_size(out.path / "plain"), 7u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(kinds, fault, testing::ValuesIn(fault_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
