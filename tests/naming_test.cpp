@@ -1,5 +1,6 @@
 #include "expect_throw.h"
 #include "generator.h"
+#include "name_pattern.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +39,8 @@ const naming_case naming_cases[] = {
 };
 
 constexpr const char* only_i = "; only {i}, the file's number, may be used.";
+constexpr const char* too_wide =
+    "asks for a width beyond 4096 characters; no file name can be that long.";
 
 // Each pattern fails at the first file; the message goes on after "The file name pattern '<pattern>' ".
 const malformed_case malformed_patterns[] = {
@@ -51,6 +54,8 @@ const malformed_case malformed_patterns[] = {
     {"unclosed_spec", "{i}-{i:03", "has an unmatched '{'; write '{{' for a literal brace."},
     {"unpaired_close_brace", "{i}-}", "has an unmatched '}'; write '}}' for a literal brace."},
     {"spec_not_for_integers", "{i}{i:s}", "is malformed: invalid type specifier."},
+    {"width_beyond_any_path", "{i}{i:4097}", too_wide},
+    {"width_beyond_64_bits", "{i}{i:099999999999999999999}", too_wide},
 };
 // clang-format on
 
@@ -88,5 +93,21 @@ TEST_P(malformed, fails_at_the_first_file_and_writes_nothing) {
 
 INSTANTIATE_TEST_SUITE_P(patterns, malformed, testing::ValuesIn(malformed_patterns),
                          row_name<malformed_case>);
+
+TEST(base_name, a_number_used_as_width_is_bounded_too) {
+    EXPECT_EQ(base_name("{i:{i}}", 4096).size(), 4096u);
+    for (std::int64_t number : {std::int64_t{4097}, std::int64_t{1'560'281'100}})
+        EXPECT_THROW_MSG(base_name("{i:{i}}", number), generate_error,
+                         std::string("The file name pattern '{i:{i}}' ") + too_wide);
+}
+
+TEST(base_name, a_nul_in_the_pattern_is_spelled_out_in_the_message) {
+    EXPECT_THROW_MSG(base_name(std::string("{i}\0{n}", 7), 1), generate_error,
+                     "The file name pattern '{i}\\0{n}' has the unknown field '{n}'" +
+                         std::string(only_i));
+    EXPECT_THROW_MSG(base_name(std::string("{i}{\0}", 6), 1), generate_error,
+                     "The file name pattern '{i}{\\0}' has the unknown field '{\\0}'" +
+                         std::string(only_i));
+}
 
 } // namespace

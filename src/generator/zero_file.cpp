@@ -2,6 +2,7 @@
 
 #include "file_error.h"
 #include "generator.h"
+#include "shown_text.h"
 
 #include <algorithm>
 #include <array>
@@ -38,7 +39,7 @@ ssize_t write_piece(int fd, std::int64_t size) {
 int create_new_file(const std::string& path) {
     if (path.find('\0') != std::string::npos)
         throw generate_error(
-            fmt::format("Cannot create '{}': the path contains a NUL character", shown_path(path)));
+            fmt::format("Cannot create '{}': the path contains a NUL character", shown_text(path)));
     int fd;
     do
         fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

@@ -1,5 +1,7 @@
 #include "whole_number.h"
 
+#include "shown_text.h"
+
 #include <algorithm>
 #include <charconv>
 #include <fmt/format.h>
@@ -19,9 +21,11 @@ std::int64_t parse_whole_number(std::string_view field, const std::string& text)
         digits.remove_prefix(1);
     std::int64_t value = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    // Text after the digits makes it no number at all, however many digits came first.
+    if (digits.empty() || end != digits.data() + digits.size() ||
+        (error != std::errc() && error != std::errc::result_out_of_range))
+        throw number_error(fmt::format("{}: '{}' is not a whole number.", field, shown_text(text)));
     if (error == std::errc::result_out_of_range)
-        throw number_error(fmt::format("{}: '{}' is too large.", field, text));
-    if (error != std::errc() || end != digits.data() + digits.size() || digits.empty())
-        throw number_error(fmt::format("{}: '{}' is not a whole number.", field, text));
+        throw number_error(fmt::format("{}: '{}' is too large.", field, shown_text(text)));
     return value;
 }

@@ -1,0 +1,70 @@
+// Checks the form's number parsing against a plain reference on arbitrary texts: the same value
+// or the same kind of error, never a crash.
+#include "whole_number.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace {
+
+enum class outcome { value, not_whole, too_large };
+
+bool white(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// White space around an optional sign and at least one decimal digit; anything else is not a
+// whole number, and a whole number beyond 64 bits is too large.
+outcome reference(std::string_view text, std::int64_t& value) {
+    while (!text.empty() && white(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && white(text.back()))
+        text.remove_suffix(1);
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty())
+        return outcome::not_whole;
+    __int128 magnitude = 0;
+    bool overflow = false;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return outcome::not_whole;
+        magnitude = magnitude * 10 + (c - '0');
+        if (magnitude > (static_cast<__int128>(1) << 64))
+            overflow = true, magnitude = static_cast<__int128>(1) << 64;
+    }
+    const __int128 signed_value = negative ? -magnitude : magnitude;
+    if (overflow || signed_value > INT64_MAX || signed_value < INT64_MIN)
+        return outcome::too_large;
+    value = static_cast<std::int64_t>(signed_value);
+    return outcome::value;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    std::int64_t expected = 0;
+    const outcome want = reference(text, expected);
+    std::string prefix = "Field: '";
+    for (char c : text)
+        prefix += c == '\0' ? std::string("\\0") : std::string(1, c);
+    prefix += "' is ";
+    try {
+        const std::int64_t got = parse_whole_number("Field", text);
+        if (want != outcome::value || got != expected)
+            std::abort();
+    } catch (const number_error& e) {
+        const std::string what = e.what();
+        if (want == outcome::value ||
+            what != prefix + (want == outcome::too_large ? "too large." : "not a whole number."))
+            std::abort();
+    }
+    return 0;
+}
