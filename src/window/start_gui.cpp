@@ -21,6 +21,8 @@ int start_gui() {
     char* argv[] = {program_name, nullptr};
     QApplication app(argc, argv);
     QApplication::setApplicationName("Quelbrant");
+    // Lets the desktop match the window to its launcher entry and the entry's icon.
+    QGuiApplication::setDesktopFileName("org.quelbrant.Quelbrant");
 
     const generator_window window = build_window();
     centre_on_screen(window.root.get());
