@@ -59,10 +59,14 @@ TEST_P(progress, figures_add_up_to_the_batch) {
         EXPECT_EQ(last.batch_bytes_total, std::nullopt);
 
     std::int64_t before = 0, done_before = 0;
-    for (std::size_t i = 0; i < calls.size(); ++i) {
-        const batch_progress& p = calls[i];
+    bool finishing = false;
+    for (const batch_progress& p : calls) {
         EXPECT_EQ(p.files_total, row.files);
-        EXPECT_EQ(p.finishing, i + 1 == calls.size());
+        EXPECT_TRUE(p.finishing || !finishing) << "finishing comes last";
+        finishing = p.finishing;
+        if (finishing) {
+            EXPECT_EQ(p.files_done, row.files);
+        }
         EXPECT_GE(p.batch_bytes_written, before);
         EXPECT_GE(p.files_done, done_before);
         EXPECT_LE(p.file_bytes_written, p.file_bytes_total);

@@ -79,9 +79,12 @@ void generate_files(std::int64_t files_len, const std::string& folder,
     // caller hears how the batch went.
     const auto finish = [&] {
         state.finishing = true;
-        if (progress)
-            progress(state);
-        behind.finish();
+        const auto tell = [&] {
+            if (progress)
+                progress(state);
+        };
+        tell();
+        behind.finish(tell);
         sync_file_system(folder);
     };
 

@@ -36,8 +36,8 @@ struct batch_progress {
     bool finishing = false; // every file is written; waiting for the device to hold them
 };
 
-// Called before each file, after each piece of a file's content, and once when finishing;
-// returns whether to go on. The answer while finishing is not asked for: nothing is left to stop.
+// Called before each file, after each piece of a file's content, and while finishing; returns
+// whether to go on. The answer while finishing is not asked for: nothing is left to stop.
 using progress_callback = std::function<bool(const batch_progress&)>;
 
 // Writes files 1 to files_len as folder/<name>.<ext>, each a random whole number of megabytes

@@ -71,9 +71,12 @@ void write_behind::forget_current() {
     current_.reset();
 }
 
-void write_behind::finish() {
-    while (!pieces_.empty())
+void write_behind::finish(const std::function<void()>& after_each) {
+    while (!pieces_.empty()) {
         wait_oldest();
+        if (after_each)
+            after_each();
+    }
 }
 
 void write_behind::wait_oldest() {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -20,8 +21,9 @@ struct write_behind {
     void written(std::int64_t offset, std::int64_t length);
     // Drops the current file's pieces without waiting, for a file that is being removed.
     void forget_current();
-    // Waits for every piece still on its way.
-    void finish();
+    // Waits for every piece still on its way, calling after_each between them, so that a window
+    // can keep painting while a slow device catches up.
+    void finish(const std::function<void()>& after_each = {});
 
   private:
     struct held_file;
