@@ -26,9 +26,9 @@ void check_width(const std::string& name_pattern, std::int64_t width) {
 
 // Any run of digits in a format spec is a width or a precision (a digit used as the fill is a
 // run of one), so the largest run bounds what the field can ask for.
-void check_spec_widths(const std::string& name_pattern, std::string_view spec) {
+void check_spec_widths(const std::string& name_pattern, std::string_view format_spec) {
     std::int64_t run = 0;
-    for (char c : spec) {
+    for (char c : format_spec) {
         if (c >= '0' && c <= '9')
             run = std::min(run * 10 + (c - '0'), max_width + 1);
         else
