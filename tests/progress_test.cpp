@@ -99,7 +99,7 @@ TEST(progress, cancel_keeps_complete_files_and_removes_the_one_being_written) {
     temp_folder between;
     EXPECT_THROW_MSG(generate_files(5, between.str(), "", 1, 1, "bin",
                                     [](const batch_progress& p) { return p.files_done < 1; }),
-                     generate_cancelled, "The batch was cancelled after 1 complete files.");
+                     generate_cancelled, "The batch was cancelled; complete files: 1.");
     EXPECT_EQ(between.names(), std::set<std::string>{"1.bin"});
     temp_folder none;
     EXPECT_THROW(

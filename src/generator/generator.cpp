@@ -59,7 +59,7 @@ std::optional<std::int64_t> known_total(std::int64_t files_len, std::int64_t min
 } // namespace
 
 generate_cancelled::generate_cancelled(std::int64_t done)
-    : std::runtime_error(fmt::format("The batch was cancelled after {} complete files.", done)),
+    : std::runtime_error(fmt::format("The batch was cancelled; complete files: {}.", done)),
       files_done(done) {}
 
 void generate_files(std::int64_t files_len, const std::string& folder,
