@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <cstdio>
-#include <cstdlib>
 
 int main(int argc, char** argv) {
     if (argc != 3) {

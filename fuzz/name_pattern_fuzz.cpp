@@ -3,10 +3,12 @@
 #include "generator.h"
 #include "name_pattern.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // The first eight bytes are the file's number, the rest is the pattern.

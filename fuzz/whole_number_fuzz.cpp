@@ -2,9 +2,9 @@
 // or the same kind of error, never a crash.
 #include "whole_number.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,17 +30,16 @@ outcome reference(std::string_view text, std::int64_t& value) {
     }
     if (text.empty())
         return outcome::not_whole;
+    // Capped at 2^64, which is out of range with either sign.
+    const __int128 cap = static_cast<__int128>(1) << 64;
     __int128 magnitude = 0;
-    bool overflow = false;
     for (char c : text) {
         if (c < '0' || c > '9')
             return outcome::not_whole;
-        magnitude = magnitude * 10 + (c - '0');
-        if (magnitude > (static_cast<__int128>(1) << 64))
-            overflow = true, magnitude = static_cast<__int128>(1) << 64;
+        magnitude = std::min(magnitude * 10 + (c - '0'), cap);
     }
     const __int128 signed_value = negative ? -magnitude : magnitude;
-    if (overflow || signed_value > INT64_MAX || signed_value < INT64_MIN)
+    if (signed_value > INT64_MAX || signed_value < INT64_MIN)
         return outcome::too_large;
     value = static_cast<std::int64_t>(signed_value);
     return outcome::value;
