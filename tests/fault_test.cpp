@@ -1,5 +1,6 @@
 // Real file-system faults: a full disk, a folder that is a file, a name too long, a link in the
 // way. Each fails with the system's own words, keeps what came before, and is never a success.
+#include "child_process.h"
 #include "expect_throw.h"
 #include "generate_action.h"
 #include "generator.h"
@@ -9,8 +10,6 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -21,35 +20,13 @@ constexpr std::uintmax_t megabyte = 1'048'576;
 // Runs body in a child process whose files may not grow beyond limit bytes, as on a full disk,
 // and returns the message of what it threw ("" when it threw nothing).
 std::string in_child_limited_to(rlim_t limit, const std::function<void()>& body) {
-    int pipe_fds[2];
-    if (::pipe(pipe_fds) != 0)
-        return "<no pipe>";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(pipe_fds[0]);
+    return in_child([&] {
         const rlimit size_limit{limit, limit};
         ::setrlimit(RLIMIT_FSIZE, &size_limit);
         // Without this the kernel kills the writer instead of failing the write.
         std::signal(SIGXFSZ, SIG_IGN);
-        std::string what;
-        try {
-            body();
-        } catch (const std::exception& e) {
-            what = e.what();
-        }
-        [[maybe_unused]] auto ignored = ::write(pipe_fds[1], what.data(), what.size());
-        ::_exit(0);
-    }
-    ::close(pipe_fds[1]);
-    std::string what;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;)
-        what.append(buffer, static_cast<std::size_t>(n));
-    ::close(pipe_fds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
-    return what;
+        body();
+    });
 }
 
 TEST(faults, full_disk_stops_at_the_file_that_does_not_fit) {

@@ -110,12 +110,16 @@ TEST(progress, cancel_keeps_complete_files_and_removes_the_one_being_written) {
 
 TEST(progress, a_failure_is_still_a_failure) {
     temp_folder out;
-    int calls = 0;
+    std::vector<bool> finishing;
     EXPECT_THROW_MSG(generate_files(2, out.str() + "/missing", "", 1, 1, "bin",
-                                    [&](const batch_progress&) { return ++calls > 0; }),
+                                    [&](const batch_progress& p) {
+                                        finishing.push_back(p.finishing);
+                                        return true;
+                                    }),
                      generate_error,
                      "Cannot create '" + out.str() + "/missing/1.bin': No such file or directory");
-    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(finishing, (std::vector<bool>{false, true}))
+        << "asked before the file, then finished";
 }
 
 } // namespace

@@ -19,6 +19,10 @@ constexpr std::int64_t megabyte = 1'048'576;
 // that the progress shown is what the device holds.
 constexpr std::int64_t max_waiting = 64 * megabyte;
 
+// Complete files flushed together: one journal commit serves them all, and the descriptors held
+// open meanwhile stay far below any limit (see bench/flush_sweep).
+constexpr std::size_t flush_group = 64;
+
 std::string pick_ext(const std::optional<std::string>& selected_ext) {
     if (selected_ext && !selected_ext->empty())
         return *selected_ext;
@@ -56,44 +60,15 @@ std::optional<std::int64_t> known_total(std::int64_t files_len, std::int64_t min
     return files_len * min_size * megabyte;
 }
 
-} // namespace
-
-generate_cancelled::generate_cancelled(std::int64_t done)
-    : std::runtime_error(fmt::format("The batch was cancelled; complete files: {}.", done)),
-      files_done(done) {}
-
-void generate_files(std::int64_t files_len, const std::string& folder,
-                    const std::string& name_pattern, std::int64_t min_size, std::int64_t max_size,
-                    const std::optional<std::string>& selected_ext,
-                    const progress_callback& progress) {
-    if (files_len <= 0)
-        return;
-    batch_progress state;
-    state.files_total = files_len;
-    state.batch_bytes_total = known_total(files_len, min_size, max_size);
-    const auto go_on = [&] {
-        return !progress || progress(state);
-    };
-    write_behind behind(max_waiting);
-    // Whatever was created, complete or cut short by a cancel, is on the device before the
-    // caller hears how the batch went.
-    const auto finish = [&] {
-        state.finishing = true;
-        const auto tell = [&] {
-            if (progress)
-                progress(state);
-        };
-        tell();
-        behind.finish(tell);
-        sync_file_system(folder);
-    };
-
-    for (std::int64_t number = 1; number <= files_len; ++number) {
-        if (!go_on()) {
-            if (state.files_done > 0)
-                finish();
+// Writes the files one by one; throws generate_cancelled or the first failure. Whatever it
+// created is left to `behind` to flush.
+void write_batch(batch_progress& state, write_behind& behind, const std::string& folder,
+                 const std::string& name_pattern, std::int64_t min_size, std::int64_t max_size,
+                 const std::optional<std::string>& selected_ext,
+                 const std::function<bool()>& go_on) {
+    for (std::int64_t number = 1; number <= state.files_total; ++number) {
+        if (!go_on())
             throw generate_cancelled(state.files_done);
-        }
         const std::string ext = pick_ext(selected_ext);
         const std::string file_name = folder + "/" + base_name(name_pattern, number) + "." + ext;
         const std::int64_t file_size = byte_count(pick_megabytes(min_size, max_size), file_name);
@@ -124,13 +99,58 @@ void generate_files(std::int64_t files_len, const std::string& folder,
                 fail("remove", file_name, errno);
             state.batch_bytes_written -= state.file_bytes_written;
             state.file_bytes_written = 0;
-            finish();
             throw generate_cancelled(state.files_done);
         }
         close_file(fd, file_name);
+        behind.file_done();
         ++state.files_done;
         state.file_bytes_written = 0;
         state.file_bytes_total = 0;
+    }
+}
+
+} // namespace
+
+generate_cancelled::generate_cancelled(std::int64_t done)
+    : std::runtime_error(fmt::format("The batch was cancelled; complete files: {}.", done)),
+      files_done(done) {}
+
+void generate_files(std::int64_t files_len, const std::string& folder,
+                    const std::string& name_pattern, std::int64_t min_size, std::int64_t max_size,
+                    const std::optional<std::string>& selected_ext,
+                    const progress_callback& progress) {
+    if (files_len <= 0)
+        return;
+    batch_progress state;
+    state.files_total = files_len;
+    state.batch_bytes_total = known_total(files_len, min_size, max_size);
+    write_behind behind(max_waiting, flush_group);
+    // Every outcome, success, cancel or failure, flushes what the batch created before the
+    // caller hears of it, so that no file it reports can still be lost.
+    const auto finish = [&] {
+        state.finishing = true;
+        const auto tell = [&] {
+            if (progress)
+                progress(state);
+        };
+        tell();
+        behind.finish(tell);
+    };
+    try {
+        write_batch(state, behind, folder, name_pattern, min_size, max_size, selected_ext,
+                    [&] { return !progress || progress(state); });
+    } catch (const generate_cancelled&) {
+        finish();
+        throw;
+    } catch (const std::exception& first) {
+        try {
+            finish();
+        } catch (const generate_error& flush) {
+            // The first failure is what the user acted on; the flush failure says which earlier
+            // file is not safe either.
+            throw generate_error(fmt::format("{}\n\n{}", first.what(), flush.what()));
+        }
+        throw;
     }
     finish();
 }

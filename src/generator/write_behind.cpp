@@ -1,63 +1,65 @@
 #include "write_behind.h"
 
-#include "file_error.h"
+#include "generator.h"
+#include "write_back.h"
 
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
+#include <exception>
 
-struct write_behind::held_file {
-    held_file(int original, std::string name)
-        : fd(::fcntl(original, F_DUPFD_CLOEXEC, 0)), path(std::move(name)) {}
-    ~held_file() {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    held_file(const held_file&) = delete;
-    held_file& operator=(const held_file&) = delete;
-
-    int fd;
+struct write_behind::tracked_file {
+    std::shared_ptr<held_file> held;
     std::string path;
+    int pieces_waiting = 0;
+    bool complete = false;
 };
 
 namespace {
 
-// Pipes, character devices and some file systems have no write-back to steer; the batch's final
-// sync still covers them.
-bool unsupported(int error) {
-    return error == ESPIPE || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
+// A slash in the file name pattern leads into a sub-folder, which then holds the new entry.
+std::string folder_of(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
 }
 
-void steer(int fd, const std::string& path, std::int64_t offset, std::int64_t length,
-           unsigned flags) {
-    if (fd < 0)
-        return;
-    int result;
-    do
-        result = ::sync_file_range(fd, offset, length, flags);
-    while (result != 0 && errno == EINTR);
-    if (result != 0 && !unsupported(errno))
-        fail("write", path, errno);
+void observe(const std::string& path) {
+    if (flush_observer)
+        flush_observer(path);
 }
 
 } // namespace
 
-write_behind::write_behind(std::int64_t limit) : limit_(limit) {}
+write_behind::write_behind(std::int64_t limit, std::size_t group) : limit_(limit), group_(group) {}
 
 void write_behind::next_file(int fd, const std::string& path) {
     current_fd_ = fd;
     current_path_ = path;
     current_.reset();
+    folders_.insert(folder_of(path));
 }
 
 void write_behind::written(std::int64_t offset, std::int64_t length) {
     if (!current_)
-        current_ = std::make_shared<held_file>(current_fd_, current_path_);
-    steer(current_->fd, current_->path, offset, length, SYNC_FILE_RANGE_WRITE);
+        current_ = std::make_shared<tracked_file>(
+            tracked_file{hold_file(current_fd_, current_path_), current_path_});
+    start_write_back(*current_->held, offset, length);
     pieces_.push_back({current_, offset, length});
+    ++current_->pieces_waiting;
     on_the_way_ += length;
     while (on_the_way_ > limit_)
         wait_oldest();
+    while (ready_.size() >= group_)
+        flush_oldest_ready();
+}
+
+void write_behind::file_done() {
+    if (current_) {
+        current_->complete = true;
+        if (current_->pieces_waiting == 0)
+            ready_.push_back(current_);
+    }
+    current_fd_ = -1;
+    current_.reset();
+    while (ready_.size() >= group_)
+        flush_oldest_ready();
 }
 
 void write_behind::forget_current() {
@@ -72,31 +74,43 @@ void write_behind::forget_current() {
 }
 
 void write_behind::finish(const std::function<void()>& after_each) {
-    while (!pieces_.empty()) {
-        wait_oldest();
+    std::exception_ptr first;
+    const auto step = [&](const auto& body) {
+        try {
+            body();
+        } catch (const generate_error&) {
+            if (!first)
+                first = std::current_exception();
+        }
         if (after_each)
             after_each();
-    }
+    };
+    while (!pieces_.empty())
+        step([this] { wait_oldest(); });
+    while (!ready_.empty())
+        step([this] { flush_oldest_ready(); });
+    for (const std::string& folder : folders_)
+        step([&folder] {
+            flush_folder(folder);
+            observe(folder);
+        });
+    folders_.clear();
+    if (first)
+        std::rethrow_exception(first);
 }
 
 void write_behind::wait_oldest() {
     const piece oldest = std::move(pieces_.front());
     pieces_.pop_front();
     on_the_way_ -= oldest.length;
-    steer(oldest.file->fd, oldest.file->path, oldest.offset, oldest.length,
-          SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+    wait_write_back(*oldest.file->held, oldest.offset, oldest.length);
+    if (--oldest.file->pieces_waiting == 0 && oldest.file->complete)
+        ready_.push_back(oldest.file);
 }
 
-void sync_file_system(const std::string& folder) {
-    int fd;
-    do
-        fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        fail("finish writing to", folder, errno);
-    const int result = ::syncfs(fd);
-    const int error = errno;
-    ::close(fd);
-    if (result != 0)
-        fail("finish writing to", folder, error);
+void write_behind::flush_oldest_ready() {
+    const std::shared_ptr<tracked_file> file = std::move(ready_.front());
+    ready_.pop_front();
+    flush_file(*file->held);
+    observe(file->path);
 }

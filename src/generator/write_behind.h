@@ -1,47 +1,61 @@
-// Keeps the device's write-back in step with the writing of a batch.
+// Keeps the device's write-back in step with the writing of a batch, and flushes what it wrote.
 #pragma once
 
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 
-// Starts write-back of every piece as soon as it is written and waits for the oldest pieces, so
-// that no more than `limit` bytes of the batch sit in memory waiting for the device. Without this
-// the page cache can hold gigabytes that a progress bar would already count as written.
-struct write_behind {
-    explicit write_behind(std::int64_t limit);
+struct held_file;
 
-    // Pieces that follow belong to this file, which stays open for waiting after the caller has
-    // closed its own descriptor.
+// Starts write-back of every piece as soon as it is written and waits for the oldest pieces, so
+// that no more than `limit` bytes of the batch sit in memory waiting for the device; without this
+// the page cache can hold gigabytes that a progress bar would already count as written. Complete
+// files are flushed in groups of `group` once their pieces are on the device: the first flush of a
+// group commits the file system's journal for all of them, where a flush per file would wait for
+// one commit each. A file stays open from its first piece to its flush, so at most about
+// limit / piece size + group files are open at once.
+struct write_behind {
+    write_behind(std::int64_t limit, std::size_t group);
+
+    // Pieces that follow belong to this file, just created; its folder is flushed at the end.
     void next_file(int fd, const std::string& path);
     // Starts write-back of the piece just written and waits while too much is on its way.
     // Throws generate_error naming the file when the device reports a failure.
     void written(std::int64_t offset, std::int64_t length);
-    // Drops the current file's pieces without waiting, for a file that is being removed.
+    // The current file is complete: it is flushed once its pieces are on the device.
+    void file_done();
+    // Drops the current file without waiting for it or flushing it.
     void forget_current();
-    // Waits for every piece still on its way, calling after_each between them, so that a window
-    // can keep painting while a slow device catches up.
+    // Waits for every piece still on its way, flushes every complete file and every folder that
+    // got a new entry, calling after_each between the steps so that a window can keep painting.
+    // Goes on past a failure, so that everything else still gets flushed, and then throws the
+    // first one.
     void finish(const std::function<void()>& after_each = {});
 
   private:
-    struct held_file;
+    struct tracked_file;
     struct piece {
-        std::shared_ptr<held_file> file;
+        std::shared_ptr<tracked_file> file;
         std::int64_t offset, length;
     };
     void wait_oldest();
+    void flush_oldest_ready();
 
     std::int64_t limit_;
+    std::size_t group_;
     std::int64_t on_the_way_ = 0;
-    // The current file is duplicated only once it has a piece, so empty files cost nothing.
+    // The current file is held only once it has a piece, so empty files cost nothing.
     int current_fd_ = -1;
     std::string current_path_;
-    std::shared_ptr<held_file> current_;
+    std::shared_ptr<tracked_file> current_;
     std::deque<piece> pieces_;
+    std::deque<std::shared_ptr<tracked_file>> ready_;
+    std::set<std::string> folders_;
 };
 
-// Returns once everything written to the file system that holds folder is on its device.
-// Throws generate_error naming the folder.
-void sync_file_system(const std::string& folder);
+// Told the path of each file and folder as it is flushed. Only tests set it, to see that every
+// outcome of a batch flushes what it wrote.
+inline std::function<void(const std::string& path)> flush_observer;
