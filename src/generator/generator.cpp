@@ -19,9 +19,11 @@ constexpr std::int64_t megabyte = 1'048'576;
 // that the progress shown is what the device holds.
 constexpr std::int64_t max_waiting = 64 * megabyte;
 
-// Complete files flushed together: one journal commit serves them all, and the descriptors held
-// open meanwhile stay far below any limit (see bench/flush_sweep).
-constexpr std::size_t flush_group = 64;
+// Complete files flushed together once write-back has put their data on the device: the first
+// flush of a group commits the journal for all of them, and each of the others costs one flush of
+// the device's cache. A group, plus the files whose pieces are still on their way, stays well
+// below the 1,024 descriptors a desktop session allows by default (see bench/flush_sweep).
+constexpr std::size_t flush_group = 256;
 
 std::string pick_ext(const std::optional<std::string>& selected_ext) {
     if (selected_ext && !selected_ext->empty())
