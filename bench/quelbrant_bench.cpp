@@ -1,6 +1,8 @@
 // Runs one batch of the generator from the command line, so that it can be timed against peers.
 //   quelbrant_bench <count> <folder> <pattern> <min MB> <max MB> [extension]
+// The numbers are read as the form reads its fields, with the form's messages.
 #include "generator.h"
+#include "whole_number.h"
 
 #include <cstdio>
 #include <optional>
@@ -15,8 +17,9 @@ int main(int argc, char** argv) {
     try {
         const std::optional<std::string> ext =
             argc == 7 ? std::optional<std::string>(argv[6]) : std::nullopt;
-        generate_files(std::stoll(argv[1]), argv[2], argv[3], std::stoll(argv[4]),
-                       std::stoll(argv[5]), ext);
+        generate_files(parse_whole_number("Number of files", argv[1]), argv[2], argv[3],
+                       parse_whole_number("Min size (MB)", argv[4]),
+                       parse_whole_number("Max size (MB)", argv[5]), ext);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;

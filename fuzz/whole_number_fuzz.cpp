@@ -51,18 +51,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text(reinterpret_cast<const char*>(data), size);
     std::int64_t expected = 0;
     const outcome want = reference(text, expected);
-    std::string prefix = "Field: '";
+    std::string quoted;
     for (char c : text)
-        prefix += c == '\0' ? std::string("\\0") : std::string(1, c);
-    prefix += "' is ";
+        quoted += c == '\0' ? std::string("\\0") : std::string(1, c);
+    // A text longer than a message quotes is cut in its middle; its ends still stand.
+    const bool shortened =
+        std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }) > 1000;
     try {
         const std::int64_t got = parse_whole_number("Field", text);
         if (want != outcome::value || got != expected)
             std::abort();
     } catch (const number_error& e) {
-        const std::string what = e.what();
-        if (want == outcome::value ||
-            what != prefix + (want == outcome::too_large ? "too large." : "not a whole number."))
+        const std::string_view what = e.what();
+        const std::string verdict =
+            std::string("' is ") +
+            (want == outcome::too_large ? "too large." : "not a whole number.");
+        if (want == outcome::value || !what.starts_with("Field: '") || !what.ends_with(verdict))
+            std::abort();
+        const std::string_view shown = what.substr(8, what.size() - 8 - verdict.size());
+        if (shortened
+                ? shown.find("\u2026") == shown.npos || !quoted.starts_with(shown.substr(0, 100)) ||
+                      !quoted.ends_with(shown.substr(shown.size() - 100))
+                : shown != quoted)
             std::abort();
     }
     return 0;

@@ -75,6 +75,10 @@ const action_case action_cases[] = {
      error, "Cannot create '<out>/missing/1.txt': No such file or directory"},
     {"bad_pattern", {"2", "<out>", "{i}-{n}", "0", "0", "txt"},
      error, "The file name pattern '{i}-{n}' has the unknown field '{n}'; only {i}, the file's number, may be used."},
+    {"every_file_the_same_name", {"20", "<out>", "{{i}}", "0", "0", "txt"},
+     error, "The file name pattern '{{i}}' gives every file the same name '{i}'; write {i} where the number goes."},
+    {"max_size_beyond_64_bits_of_bytes", {"3", "<out>", "", "1", "9223372036854775807", "txt"},
+     error, "The max size of 9223372036854775807 MB is too large; the largest is 8796093022207 MB."},
 };
 // clang-format on
 

@@ -88,12 +88,17 @@ TEST(generate_files, fails_before_creating_a_file) {
     EXPECT_THROW_MSG(generate_files(3, out.str(), "", 5, 4, "txt"), generate_error,
                      "The size range is empty: the min size of 5 MB is greater than the max size "
                      "of 4 MB.");
+    // Judged once, before any draw: a draw per file could pass or fail by chance.
     constexpr std::int64_t too_many_megabytes =
         std::numeric_limits<std::int64_t>::max() / 1048576 + 1;
     EXPECT_THROW_MSG(
         generate_files(1, out.str(), "", too_many_megabytes, too_many_megabytes, "txt"),
         generate_error,
-        "Cannot create '" + out.str() + "/1.txt': 8796093022208 MB is too large a size.");
+        "The max size of 8796093022208 MB is too large; the largest is 8796093022207 MB.");
+    EXPECT_THROW_MSG(
+        generate_files(50, out.str(), "", 1, std::numeric_limits<std::int64_t>::max(), "txt"),
+        generate_error,
+        "The max size of 9223372036854775807 MB is too large; the largest is 8796093022207 MB.");
     // Cut at the NUL, this would have been written as a file named "a" in the folder.
     EXPECT_THROW_MSG(
         generate_files(1, out.str() + std::string("/a\0b", 4), "", 0, 0, "txt"), generate_error,

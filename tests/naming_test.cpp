@@ -36,6 +36,7 @@ const naming_case naming_cases[] = {
     {"spec_without_plain_field_is_literal", "file-{i:03}", 2, {"file-{i:03}1.txt", "file-{i:03}2.txt"}},
     {"conversion_without_plain_field_is_literal", "{i!r}", 1, {"{i!r}1.txt"}},
     {"unpaired_brace_without_field_is_literal", "{i", 1, {"{i1.txt"}},
+    {"one_file_may_have_a_name_without_number", "{{i}}", 1, {"{i}.txt"}},
 };
 
 constexpr const char* only_i = "; only {i}, the file's number, may be used.";
@@ -56,6 +57,29 @@ const malformed_case malformed_patterns[] = {
     {"spec_not_for_integers", "{i}{i:s}", "is malformed: invalid type specifier."},
     {"width_beyond_any_path", "{i}{i:4097}", too_wide},
     {"width_beyond_64_bits", "{i}{i:099999999999999999999}", too_wide},
+    {"only_doubled_braces", "{{i}}", "gives every file the same name '{i}'; write {i} where the number goes."},
+    {"only_doubled_braces_inside_text", "a{{i}}b", "gives every file the same name 'a{i}b'; write {i} where the number goes."},
+    {"field_nested_twice", "{i:{i:{i}}}", "nests a field inside a nested field; only one level, such as {i:{i}}, is allowed."},
+    {"unpaired_brace_inside_a_nested_field", "{i}{i:{{}", "has an unmatched '{'; write '{{' for a literal brace."},
+    {"character_with_a_sign", "{i}{i:+c}", "is malformed: format specifier requires numeric argument."},
+};
+
+struct numbered_case {
+    const char* name;
+    std::string pattern;
+    std::int64_t number;
+    std::string expected;
+};
+
+// The character of a code point comes out in UTF-8, as many bytes as it takes.
+const numbered_case numbered_cases[] = {
+    {"character_of_one_byte", "{i}={i:c}", 65, "65=A"},
+    {"character_of_two_bytes", "{i}={i:c}", 0x141, "321=\xC5\x81"},
+    {"character_of_four_bytes", "{i}={i:c}", 0x1F600, "128512=\xF0\x9F\x98\x80"},
+    {"character_centred", "{i}={i:*^3c}", 66, "66=*B*"},
+    {"character_slash_leads_into_a_folder", "{i}{i:c}b", 47, "47/b"},
+    {"character_nul_is_left_to_the_nul_check", "{i}{i:c}", 0, std::string("0\0", 2)},
+    {"hexadecimal", "{i}={i:#x}", 255, "255=0xff"},
 };
 // clang-format on
 
@@ -63,6 +87,9 @@ void PrintTo(const naming_case& row, std::ostream* os) {
     *os << row.name;
 }
 void PrintTo(const malformed_case& row, std::ostream* os) {
+    *os << row.name;
+}
+void PrintTo(const numbered_case& row, std::ostream* os) {
     *os << row.name;
 }
 
@@ -93,6 +120,46 @@ TEST_P(malformed, fails_at_the_first_file_and_writes_nothing) {
 
 INSTANTIATE_TEST_SUITE_P(patterns, malformed, testing::ValuesIn(malformed_patterns),
                          row_name<malformed_case>);
+
+class numbered : public testing::TestWithParam<numbered_case> {};
+
+TEST_P(numbered, gives_the_number_its_form) {
+    EXPECT_EQ(base_name(GetParam().pattern, GetParam().number), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(patterns, numbered, testing::ValuesIn(numbered_cases),
+                         row_name<numbered_case>);
+
+TEST(base_name, a_number_that_is_no_character_fails_naming_the_number_and_the_field) {
+    for (std::int64_t number : {std::int64_t{-1}, std::int64_t{0xD800}, std::int64_t{0xDFFF},
+                                std::int64_t{0x110000}})
+        EXPECT_THROW_MSG(base_name("f{i}{i:>2c}", number), generate_error,
+                         "The file name pattern 'f{i}{i:>2c}' cannot name file " +
+                             std::to_string(number) +
+                             ": the field '{i:>2c}' makes the number a character, and " +
+                             std::to_string(number) +
+                             " is the code of no character (those are 0 to 1114111, without "
+                             "55296 to 57343).");
+}
+
+TEST(base_name, a_long_pattern_is_shortened_in_the_middle_of_the_message) {
+    auto repeated = [](std::string_view text, int times) {
+        std::string out;
+        for (int i = 0; i < times; ++i)
+            out += text;
+        return out;
+    };
+    // 1,506 characters of two bytes and one: the cut keeps whole characters.
+    const std::string pattern = repeated("\u00e9", 1500) + "{i}{n}";
+    EXPECT_THROW_MSG(base_name(pattern, 1), generate_error,
+                     "The file name pattern '" + repeated("\u00e9", 500) + "\u2026" +
+                         repeated("\u00e9", 493) + "{i}{n}' has the unknown field '{n}'" +
+                         std::string(only_i));
+    const std::string at_the_limit = repeated("\u00e9", 994) + "{i}{n}";
+    EXPECT_THROW_MSG(base_name(at_the_limit, 1), generate_error,
+                     "The file name pattern '" + at_the_limit + "' has the unknown field '{n}'" +
+                         std::string(only_i));
+}
 
 TEST(base_name, a_number_used_as_width_is_bounded_too) {
     EXPECT_EQ(base_name("{i:{i}}", 4096).size(), 4096u);

@@ -41,13 +41,18 @@ std::int64_t pick_megabytes(std::int64_t min_size, std::int64_t max_size) {
     return pick(random_engine());
 }
 
-std::int64_t byte_count(std::int64_t megabytes, const std::string& file_name) {
-    if (megabytes <= 0)
-        return 0;
-    if (megabytes > std::numeric_limits<std::int64_t>::max() / megabyte)
-        throw generate_error(
-            fmt::format("Cannot create '{}': {} MB is too large a size.", file_name, megabytes));
-    return megabytes * megabyte;
+constexpr std::int64_t max_megabytes = std::numeric_limits<std::int64_t>::max() / megabyte;
+
+// Judged once for the batch: a size drawn per file would fail at a random file, quoting a random
+// draw.
+void check_max_size(std::int64_t max_size) {
+    if (max_size > max_megabytes)
+        throw generate_error(fmt::format(
+            "The max size of {} MB is too large; the largest is {} MB.", max_size, max_megabytes));
+}
+
+std::int64_t byte_count(std::int64_t megabytes) {
+    return megabytes <= 0 ? 0 : megabytes * megabyte;
 }
 
 // The batch's size is known up front only when every file gets the same one.
@@ -57,7 +62,7 @@ std::optional<std::int64_t> known_total(std::int64_t files_len, std::int64_t min
         return std::nullopt;
     if (min_size <= 0)
         return 0;
-    if (min_size > std::numeric_limits<std::int64_t>::max() / megabyte / files_len)
+    if (min_size > max_megabytes / files_len)
         return std::nullopt;
     return files_len * min_size * megabyte;
 }
@@ -73,7 +78,7 @@ void write_batch(batch_progress& state, write_behind& behind, const std::string&
             throw generate_cancelled(state.files_done);
         const std::string ext = pick_ext(selected_ext);
         const std::string file_name = folder + "/" + base_name(name_pattern, number) + "." + ext;
-        const std::int64_t file_size = byte_count(pick_megabytes(min_size, max_size), file_name);
+        const std::int64_t file_size = byte_count(pick_megabytes(min_size, max_size));
         state.file_bytes_written = 0;
         state.file_bytes_total = file_size;
 
@@ -123,6 +128,8 @@ void generate_files(std::int64_t files_len, const std::string& folder,
                     const progress_callback& progress) {
     if (files_len <= 0)
         return;
+    check_names_differ(name_pattern, files_len);
+    check_max_size(max_size);
     batch_progress state;
     state.files_total = files_len;
     state.batch_bytes_total = known_total(files_len, min_size, max_size);

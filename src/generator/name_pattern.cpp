@@ -6,11 +6,16 @@
 #include <algorithm>
 #include <fmt/format.h>
 #include <string_view>
+#include <vector>
 
 namespace {
 
 // No path can be longer, so a wider field could only make fmt build a huge string for nothing.
 constexpr std::int64_t max_width = 4096;
+
+bool is_formatted(const std::string& name_pattern) {
+    return name_pattern.find("{i}") != std::string::npos;
+}
 
 [[noreturn]] void fail_pattern(const std::string& name_pattern, std::string_view what) {
     throw generate_error(
@@ -37,10 +42,18 @@ void check_spec_widths(const std::string& name_pattern, std::string_view format_
     }
 }
 
-// fmt lets a named argument also be reached by position, so "{}" and "{0}" would quietly take the
-// number: every field must name i. Unpaired braces get a clearer word than fmt's; fmt still judges
-// the format specs; widths are bounded, and a nested {i} makes the number a width.
-void check_fields(const std::string& name_pattern, std::int64_t number) {
+// A literal run of the pattern, with doubled braces undone, or one replacement field.
+struct piece {
+    std::string literal;
+    std::string_view field; // empty for a literal
+    std::string_view spec;  // what follows the colon, nested {i} fields included
+};
+
+// Splits a formatted pattern into literals and fields, and checks every field before any is
+// formatted. fmt lets a named argument also be reached by position, so "{}" and "{0}" would
+// quietly take the number: every field must name i. Unpaired braces and nesting get clearer words
+// than fmt's; widths are bounded, and a nested {i} makes the number a width.
+std::vector<piece> split(const std::string& name_pattern, std::int64_t number) {
     const std::string_view p = name_pattern;
     auto unmatched = [&](char brace) {
         fail_pattern(name_pattern, fmt::format("has an unmatched '{0}'; write '{0}{0}' for a "
@@ -54,6 +67,16 @@ void check_fields(const std::string& name_pattern, std::int64_t number) {
                                      "may be used.",
                                      shown_text(p.substr(open, close - open + 1))));
     };
+    // A brace inside a nested field: nesting deeper when the braces pair up, else unmatched.
+    auto nested_too_deep = [&](std::size_t inner_open) {
+        int depth = 3;
+        for (std::size_t at = inner_open + 1; at < p.size() && depth > 0; ++at)
+            depth += p[at] == '{' ? 1 : p[at] == '}' ? -1 : 0;
+        if (depth > 0)
+            unmatched('{');
+        fail_pattern(name_pattern, "nests a field inside a nested field; only one level, such as "
+                                   "{i:{i}}, is allowed.");
+    };
     // Checks the field that opens at open and returns where it closes.
     auto check_field = [&](std::size_t open) {
         const std::size_t name_end = std::min(p.find_first_of(":}", open + 1), p.size());
@@ -63,8 +86,10 @@ void check_fields(const std::string& name_pattern, std::int64_t number) {
             if (p[close] != '{')
                 continue;
             const std::size_t nested_close = p.find_first_of("{}", close + 1);
-            if (nested_close == p.npos || p[nested_close] == '{')
+            if (nested_close == p.npos)
                 unmatched('{');
+            if (p[nested_close] == '{')
+                nested_too_deep(nested_close);
             check_name(close, nested_close, nested_close);
             check_width(name_pattern, number);
             close = nested_close;
@@ -75,29 +100,90 @@ void check_fields(const std::string& name_pattern, std::int64_t number) {
         check_spec_widths(name_pattern, p.substr(name_end, close - name_end));
         return close;
     };
+
+    std::vector<piece> pieces(1);
     for (std::size_t pos = 0; pos < p.size(); ++pos) {
         const char c = p[pos];
-        if (c != '{' && c != '}')
+        if (c != '{' && c != '}') {
+            pieces.back().literal += c;
             continue;
-        if (pos + 1 < p.size() && p[pos + 1] == c)
+        }
+        if (pos + 1 < p.size() && p[pos + 1] == c) {
+            pieces.back().literal += c;
             ++pos;
-        else if (c == '}')
+            continue;
+        }
+        if (c == '}')
             unmatched('}');
-        else
-            pos = check_field(pos);
+        const std::size_t close = check_field(pos);
+        // Every field names i, so "{i" is followed by the closing brace or by a colon and a spec.
+        const std::size_t spec_start = std::min(pos + 3, close);
+        pieces.push_back(
+            {"", p.substr(pos, close - pos + 1), p.substr(spec_start, close - spec_start)});
+        pieces.emplace_back();
+        pos = close;
+    }
+    return pieces;
+}
+
+// The number as the character whose code point it is, in UTF-8, as a Unicode-aware formatter
+// gives it for the type c.
+std::string as_character(const std::string& name_pattern, std::string_view field,
+                         std::int64_t number) {
+    if (number < 0 || number > 0x10FFFF || (number >= 0xD800 && number <= 0xDFFF))
+        fail_pattern(name_pattern,
+                     fmt::format("cannot name file {0}: the field '{1}' makes the number a "
+                                 "character, and {0} is the code of no character (those are 0 to "
+                                 "1114111, without 55296 to 57343).",
+                                 number, shown_text(field)));
+    const auto code = static_cast<std::uint32_t>(number);
+    std::string out;
+    if (code < 0x80)
+        out += static_cast<char>(code);
+    else {
+        const int continuation = code < 0x800 ? 1 : code < 0x10000 ? 2 : 3;
+        constexpr unsigned char lead[] = {0, 0xC0, 0xE0, 0xF0};
+        out += static_cast<char>(lead[continuation] | (code >> (6 * continuation)));
+        for (int shift = 6 * (continuation - 1); shift >= 0; shift -= 6)
+            out += static_cast<char>(0x80 | ((code >> shift) & 0x3F));
+    }
+    return out;
+}
+
+std::string format_field(const std::string& name_pattern, const piece& field, std::int64_t number) {
+    // The type comes last, and a c there cannot be a fill, which an alignment always follows.
+    const bool character = field.spec.ends_with('c');
+    const std::string one_field_text =
+        fmt::format("{{0:{}}}", field.spec.substr(0, field.spec.size() - (character ? 1 : 0)));
+    try {
+        const auto one_field = fmt::runtime(one_field_text);
+        if (character)
+            return fmt::format(one_field, as_character(name_pattern, field.field, number),
+                               fmt::arg("i", number));
+        return fmt::format(one_field, number, fmt::arg("i", number));
+    } catch (const fmt::format_error& e) {
+        fail_pattern(name_pattern, fmt::format("is malformed: {}.", e.what()));
     }
 }
 
 } // namespace
 
+void check_names_differ(const std::string& name_pattern, std::int64_t files_len) {
+    if (files_len < 2 || !is_formatted(name_pattern))
+        return;
+    const std::vector<piece> pieces = split(name_pattern, 1);
+    if (pieces.size() == 1)
+        fail_pattern(name_pattern, fmt::format("gives every file the same name '{}'; write {{i}} "
+                                               "where the number goes.",
+                                               shown_text(pieces.front().literal)));
+}
+
 std::string base_name(const std::string& name_pattern, std::int64_t number) {
-    if (name_pattern.find("{i}") != std::string::npos) {
-        check_fields(name_pattern, number);
-        try {
-            return fmt::format(fmt::runtime(name_pattern), fmt::arg("i", number));
-        } catch (const fmt::format_error& e) {
-            fail_pattern(name_pattern, fmt::format("is malformed: {}.", e.what()));
-        }
-    }
-    return fmt::format("{}{}", name_pattern, number);
+    if (!is_formatted(name_pattern))
+        return fmt::format("{}{}", name_pattern, number);
+    const std::vector<piece> pieces = split(name_pattern, number);
+    std::string name;
+    for (const piece& part : pieces)
+        name += part.field.empty() ? part.literal : format_field(name_pattern, part, number);
+    return name;
 }

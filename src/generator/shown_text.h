@@ -1,9 +1,10 @@
-// Text as a message shows it.
+// Text as a message quotes it.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-// The text with every NUL spelled out as \0: what() is read up to the first NUL, so a raw one
-// would cut the message short.
+// The text with every NUL spelled out as \0, since what() is read up to the first NUL; a text of
+// more than 1,000 characters keeps its first and last ones, with "…" in place of the middle, so
+// that a huge pattern or path does not make a huge message box.
 std::string shown_text(std::string_view text);
