@@ -1,7 +1,7 @@
 // Compares ways of making a batch of files durable: a flush per file as it is closed, with and
 // without write-back steered piece by piece; one syncfs at the end; and flushes of complete files
-// in groups once write-back has put their data on the device. Every way but syncfs ends with an
-// fsync of the folder.
+// in groups once write-back has put their data on the device, with later pieces still on their
+// way or none. Every way but syncfs ends with an fsync of the folder.
 //   flush_sweep <folder> [files] [MiB per file] [rounds]
 #include <algorithm>
 #include <chrono>
@@ -23,7 +23,8 @@ char zero[64 * 1024];
 struct way {
     const char* name;
     bool steer;
-    int group; // 0: flush as each file is closed; -1: syncfs at the end
+    int group;          // 0: flush as each file is closed; -1: syncfs at the end
+    bool drain = false; // wait for every piece on its way before a group's flushes
 };
 
 struct open_file {
@@ -87,8 +88,11 @@ double run(const std::string& folder, const way& how, int files, long long bytes
             flush_ready();
         } else if (f->pieces == 0)
             ready.push_back(f);
-        if (how.group > 0 && static_cast<int>(ready.size()) >= how.group)
+        if (how.group > 0 && static_cast<int>(ready.size()) >= how.group) {
+            while (how.drain && !on_the_way.empty())
+                wait_oldest();
             flush_ready();
+        }
     }
     while (!on_the_way.empty())
         wait_oldest();
@@ -126,6 +130,8 @@ int main(int argc, char** argv) {
         {"steered, fdatasync once written back, groups of 16", true, 16},
         {"steered, fdatasync once written back, groups of 64", true, 64},
         {"steered, fdatasync once written back, groups of 256", true, 256},
+        {"steered, fdatasync once written back, groups of 64, none on its way", true, 64, true},
+        {"steered, fdatasync once written back, groups of 256, none on its way", true, 256, true},
         {"steered, fdatasync once written back, all at the end", true, files},
     };
     std::printf("%d files of %lld MiB, median of %d rounds, ways interleaved in each round\n\n",

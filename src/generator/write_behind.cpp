@@ -46,8 +46,8 @@ void write_behind::written(std::int64_t offset, std::int64_t length) {
     on_the_way_ += length;
     while (on_the_way_ > limit_)
         wait_oldest();
-    while (ready_.size() >= group_)
-        flush_oldest_ready();
+    if (ready_.size() >= group_)
+        flush_group();
 }
 
 void write_behind::file_done() {
@@ -58,8 +58,8 @@ void write_behind::file_done() {
     }
     current_fd_ = -1;
     current_.reset();
-    while (ready_.size() >= group_)
-        flush_oldest_ready();
+    if (ready_.size() >= group_)
+        flush_group();
 }
 
 void write_behind::forget_current() {
@@ -106,6 +106,16 @@ void write_behind::wait_oldest() {
     wait_write_back(*oldest.file->held, oldest.offset, oldest.length);
     if (--oldest.file->pieces_waiting == 0 && oldest.file->complete)
         ready_.push_back(oldest.file);
+}
+
+void write_behind::flush_group() {
+    // A flush of the device's cache waits behind every write on its way, so the group is flushed
+    // with none on its way: each file's flush then costs a fraction of a millisecond, not one
+    // write-back of the pieces in flight. The device was busy with them anyway.
+    while (!pieces_.empty())
+        wait_oldest();
+    while (!ready_.empty())
+        flush_oldest_ready();
 }
 
 void write_behind::flush_oldest_ready() {

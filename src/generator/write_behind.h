@@ -42,6 +42,7 @@ struct write_behind {
         std::int64_t offset, length;
     };
     void wait_oldest();
+    void flush_group();
     void flush_oldest_ready();
 
     std::int64_t limit_;
