@@ -2,13 +2,20 @@
 #include "start_gui.h"
 #include "temp_folder.h"
 
+#include <QAccessible>
+#include <QClipboard>
 #include <QComboBox>
+#include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
+#include <cmath>
+#include <csignal>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <vector>
@@ -16,6 +23,12 @@
 namespace {
 
 const QString hint = QString::fromUtf8(placeholder_text.data(), placeholder_text.size());
+
+// A grey: no hue, neither near black nor near white.
+bool is_grey(QColor colour) {
+    return colour.red() == colour.green() && colour.green() == colour.blue() && colour.red() > 80 &&
+           colour.red() < 180;
+}
 
 // The real window, shown and active, with dialogs that record instead of blocking.
 struct shown_window {
@@ -44,7 +57,9 @@ struct shown_window {
         EXPECT_TRUE(QTest::qWaitForWindowActive(w.root.get()));
     }
     form_fields& form() { return w.form; }
+    // The colour the pattern field draws its text in, and the window's colour for typed text.
     QColor pattern_colour() { return form().name_pattern_entry->palette().color(QPalette::Text); }
+    QColor text_colour() { return w.root->palette().color(QPalette::Text); }
     void focus(QWidget* field) {
         field->setFocus(Qt::TabFocusReason);
         ASSERT_TRUE(field->hasFocus());
@@ -57,7 +72,8 @@ TEST(window, starts_with_the_defaults) {
     EXPECT_EQ(app.form().num_files_var->text(), "20");
     EXPECT_EQ(app.form().folder_var->text(), "");
     EXPECT_EQ(app.form().name_pattern_entry->text(), hint);
-    EXPECT_EQ(app.pattern_colour(), QColor("grey"));
+    EXPECT_TRUE(is_grey(app.pattern_colour())) << app.pattern_colour().name().toStdString();
+    EXPECT_EQ(app.text_colour(), QColor(Qt::black));
     EXPECT_EQ(app.form().min_size_var->text(), "1");
     EXPECT_EQ(app.form().max_size_var->text(), "10");
     EXPECT_FALSE(app.w.root->windowIcon().isNull());
@@ -81,22 +97,23 @@ TEST(window, pattern_hint_comes_and_goes_with_focus) {
 
     app.focus(pattern);
     EXPECT_EQ(pattern->text(), "");
-    EXPECT_EQ(app.pattern_colour(), QColor("black"));
+    EXPECT_EQ(app.pattern_colour(), app.text_colour());
     app.focus(app.form().num_files_var);
     EXPECT_EQ(pattern->text(), hint);
-    EXPECT_EQ(app.pattern_colour(), QColor("grey"));
+    EXPECT_TRUE(is_grey(app.pattern_colour()));
 
     app.focus(pattern);
     QTest::keyClicks(pattern, "doc-{i}");
     app.focus(app.form().num_files_var);
+    EXPECT_EQ(app.pattern_colour(), app.text_colour()) << "typed text stays in the text colour";
     app.focus(pattern);
     EXPECT_EQ(pattern->text(), "doc-{i}");
-    EXPECT_EQ(app.pattern_colour(), QColor("black"));
+    EXPECT_EQ(app.pattern_colour(), app.text_colour());
 
     pattern->clear();
     app.focus(app.form().folder_var);
     EXPECT_EQ(pattern->text(), hint);
-    EXPECT_EQ(app.pattern_colour(), QColor("grey"));
+    EXPECT_TRUE(is_grey(app.pattern_colour()));
 }
 
 TEST(window, browse_replaces_the_folder_only_when_one_is_chosen) {
@@ -156,14 +173,24 @@ TEST(window, long_batch_shows_progress_and_cancel_keeps_the_complete_files) {
 
     // Runs inside the batch, on the events its progress dialog lets through.
     QProgressDialog* seen = nullptr;
-    bool was_modal = false;
+    bool form_disabled = false, fixed_width_centred = false;
+    int first_width = 0;
     QTimer user;
     QObject::connect(&user, &QTimer::timeout, &user, [&] {
-        auto* dialog = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+        const auto dialogs = app.w.root->findChildren<QProgressDialog*>();
+        QProgressDialog* dialog = dialogs.isEmpty() ? nullptr : dialogs.front();
+        if (dialog && !first_width)
+            first_width = dialog->width();
         if (!dialog || out.names().size() < 3)
             return;
         seen = dialog;
-        was_modal = dialog->isModal() && dialog->parentWidget() == app.w.root.get();
+        form_disabled = !app.form().num_files_var->isEnabled() &&
+                        !app.form().ext_selector->isEnabled() &&
+                        !app.w.generate_button->isEnabled() && dialog->isEnabled();
+        const QRect window = app.w.root->frameGeometry(), shown = dialog->frameGeometry();
+        fixed_width_centred = dialog->minimumWidth() == dialog->maximumWidth() &&
+                              dialog->width() == first_width &&
+                              std::abs(shown.center().x() - window.center().x()) <= 1;
         // A second press while the batch runs must not start another one.
         app.w.generate_button->click();
         auto* cancel = dialog->findChild<QPushButton*>();
@@ -176,7 +203,9 @@ TEST(window, long_batch_shows_progress_and_cancel_keeps_the_complete_files) {
     QTest::mouseClick(app.w.generate_button, Qt::LeftButton);
 
     ASSERT_TRUE(seen);
-    EXPECT_TRUE(was_modal);
+    EXPECT_TRUE(form_disabled) << "the form cannot be used while the batch runs";
+    EXPECT_TRUE(fixed_width_centred);
+    EXPECT_TRUE(app.form().num_files_var->isEnabled() && app.w.generate_button->isEnabled());
     ASSERT_EQ(app.messages.size(), 1u);
     EXPECT_FALSE(app.progress_left[0]);
     const std::size_t complete = out.names().size();
@@ -197,6 +226,232 @@ TEST(window, long_batch_shows_progress_and_cancel_keeps_the_complete_files) {
     QTest::mouseClick(app.w.generate_button, Qt::LeftButton);
     ASSERT_EQ(app.messages.size(), 2u);
     EXPECT_EQ(app.messages[1].text, "2 files generated in " + next.str());
+}
+
+// Relative luminance and contrast ratio, as the web's accessibility guidelines define them.
+double luminance(QColor colour) {
+    auto channel = [](double c) {
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) +
+           0.0722 * channel(colour.blueF());
+}
+double contrast(QColor a, QColor b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The strongest contrast between the field's base and what it draws inside its frame.
+double drawn_contrast(QLineEdit* field) {
+    const QImage image = field->grab().toImage();
+    const QColor base = field->palette().color(QPalette::Base);
+    double strongest = 1;
+    for (int y = 4; y < image.height() - 4; ++y)
+        for (int x = 4; x < image.width() - 4; ++x)
+            strongest = std::max(strongest, contrast(image.pixelColor(x, y), base));
+    return strongest;
+}
+
+// A dark theme as applications often set one: the light palette with its main colours replaced.
+QPalette dark_palette() {
+    QPalette dark = QApplication::palette();
+    for (const auto& [role, colour] : {std::pair{QPalette::Window, "#2d2d2d"},
+                                       {QPalette::WindowText, "#ffffff"},
+                                       {QPalette::Base, "#1e1e1e"},
+                                       {QPalette::AlternateBase, "#262626"},
+                                       {QPalette::Text, "#ffffff"},
+                                       {QPalette::Button, "#353535"},
+                                       {QPalette::ButtonText, "#ffffff"}})
+        dark.setColor(role, QColor(colour));
+    return dark;
+}
+
+TEST(window, typed_text_and_hint_stay_readable_in_light_and_dark_themes) {
+    shown_window app;
+    QLineEdit* pattern = app.form().name_pattern_entry;
+    const QPalette light = QApplication::palette();
+    // The theme changes while the program runs, and back.
+    for (const QPalette& theme : {light, dark_palette(), light}) {
+        QApplication::setPalette(theme);
+        const std::string name = theme == light ? "light" : "dark";
+        ASSERT_EQ(pattern->text(), hint);
+        EXPECT_GE(drawn_contrast(pattern), 2.5) << "hint, " << name;
+        app.focus(pattern);
+        QTest::keyClicks(pattern, "doc-{i}");
+        app.focus(app.form().num_files_var);
+        EXPECT_GE(drawn_contrast(pattern), 4.5) << "typed text, " << name;
+        pattern->clear();
+        app.focus(pattern);
+        app.focus(app.form().num_files_var);
+    }
+    QApplication::setPalette(light);
+}
+
+TEST(window, screen_readers_hear_each_fields_name_and_labels_lead_to_their_fields) {
+    shown_window app;
+    const form_fields& f = app.form();
+    const std::pair<QWidget*, QString> fields[] = {
+        {f.num_files_var, "Number of files"},        {f.folder_var, "Target folder"},
+        {f.name_pattern_entry, "File name pattern"}, {f.min_size_var, "Min size (MB)"},
+        {f.max_size_var, "Max size (MB)"},           {f.ext_selector, "Extension type"},
+    };
+    const auto labels = app.w.root->findChildren<QLabel*>();
+    for (const auto& [field, name] : fields) {
+        // Some platforms read a drop-down's name from its label, the one it is labelled by.
+        EXPECT_EQ(field->accessibleName(), name);
+        QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(field);
+        ASSERT_TRUE(heard);
+        if (field != f.ext_selector) {
+            EXPECT_EQ(heard->text(QAccessible::Name), name);
+        }
+        const auto labelled_by = heard->relations(QAccessible::Label);
+        ASSERT_EQ(labelled_by.size(), 1) << name.toStdString();
+        EXPECT_EQ(labelled_by.front().first->text(QAccessible::Name).remove('&'), name + ":");
+        const auto label = std::find_if(labels.begin(), labels.end(),
+                                        [&](QLabel* l) { return l->buddy() == field; });
+        ASSERT_NE(label, labels.end()) << name.toStdString();
+        app.focus(app.w.generate_button);
+        QTest::mouseClick(*label, Qt::LeftButton);
+        EXPECT_TRUE(field->hasFocus()) << "a click on the label of " << name.toStdString();
+        app.focus(app.w.generate_button);
+        const QString text = (*label)->text();
+        const QChar mnemonic = text.at(text.indexOf('&') + 1);
+        QTest::keyClick(app.w.root.get(), mnemonic.toLatin1(), Qt::AltModifier);
+        EXPECT_TRUE(field->hasFocus()) << "Alt+" << mnemonic.toLatin1();
+        EXPECT_EQ((*label)->text().remove('&'), name + ":") << "the text shown stays";
+    }
+    QLineEdit* pattern = f.name_pattern_entry;
+    app.focus(pattern);
+    EXPECT_EQ(pattern->text(), "");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(pattern)->text(QAccessible::Description), hint);
+}
+
+TEST(window, return_in_a_field_or_on_the_button_presses_generate_once) {
+    temp_folder out;
+    shown_window app;
+    const form_fields& f = app.form();
+    f.num_files_var->setText("0");
+    f.folder_var->setText(QString::fromStdString(out.str()));
+    std::size_t pressed = 0;
+    for (QLineEdit* field :
+         {f.num_files_var, f.folder_var, f.name_pattern_entry, f.min_size_var, f.max_size_var}) {
+        app.focus(field);
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_EQ(app.messages.size(), ++pressed) << field->accessibleName().toStdString();
+    }
+    app.focus(app.w.generate_button);
+    QTest::keyClick(app.w.generate_button, Qt::Key_Return);
+    EXPECT_EQ(app.messages.size(), ++pressed) << "Return on the button";
+    QTest::keyClick(app.w.generate_button, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(app.messages.size(), ++pressed) << "Enter on the button";
+    // Its mnemonic presses it from a field too, and types nothing there.
+    app.focus(f.num_files_var);
+    QTest::keyClick(f.num_files_var, Qt::Key_G, Qt::AltModifier);
+    EXPECT_EQ(f.num_files_var->text(), "0");
+    // A mnemonic shows the button pressed for a moment before it clicks.
+    ++pressed;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return app.messages.size() == pressed; })) << "Alt+G";
+    ASSERT_EQ(app.messages.size(), pressed);
+    for (const message& shown : app.messages)
+        EXPECT_EQ(shown.text, "0 files generated in " + out.str());
+
+    app.focus(app.w.browse_button);
+    QTest::keyClick(app.w.browse_button, Qt::Key_Return);
+    EXPECT_EQ(app.chooser_opened, 1);
+    EXPECT_EQ(app.messages.size(), pressed);
+
+    QTest::keyClick(app.w.root.get(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_FALSE(app.w.root->isVisible()) << "Ctrl+Q closes the window when no batch runs";
+}
+
+struct stop_case {
+    const char* name;
+    void (*stop)(QWidget* root);
+};
+
+const stop_case stop_cases[] = {
+    {"window_closed",
+     [](QWidget* root) {
+         root->close();
+     }},
+    {"sigterm",
+     [](QWidget*) {
+         std::raise(SIGTERM);
+     }},
+    {"sigint",
+     [](QWidget*) {
+         std::raise(SIGINT);
+     }},
+};
+
+void PrintTo(const stop_case& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class stopped_from_outside : public testing::TestWithParam<stop_case> {};
+
+TEST_P(stopped_from_outside, ends_the_batch_as_cancel_does_without_a_message) {
+    temp_folder out;
+    shown_window app(std::chrono::milliseconds(0));
+    app.form().num_files_var->setText("200");
+    app.form().folder_var->setText(QString::fromStdString(out.str()));
+    app.form().min_size_var->setText("1");
+    app.form().max_size_var->setText("1");
+    app.form().ext_selector->setCurrentText("zip");
+    QTimer outside;
+    QObject::connect(&outside, &QTimer::timeout, &outside, [&] {
+        if (out.names().size() < 3)
+            return;
+        GetParam().stop(app.w.root.get());
+        outside.stop();
+    });
+    outside.start(0);
+    QTest::mouseClick(app.w.generate_button, Qt::LeftButton);
+
+    EXPECT_TRUE(app.messages.empty());
+    EXPECT_FALSE(app.w.root->isVisible()) << "the program ends";
+    const std::size_t complete = out.names().size();
+    EXPECT_GE(complete, 2u); // the third may have been the one being written
+    EXPECT_LT(complete, 200u);
+    for (const auto& name : out.names())
+        EXPECT_EQ(std::filesystem::file_size(out.path / name), 1'048'576u) << name;
+    struct sigaction after {};
+    sigaction(SIGTERM, nullptr, &after);
+    EXPECT_EQ(after.sa_handler, SIG_DFL) << "outside a batch the signal ends the program";
+}
+
+INSTANTIATE_TEST_SUITE_P(ways, stopped_from_outside, testing::ValuesIn(stop_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(window, message_text_wraps_inside_a_long_name_and_can_be_copied) {
+    const std::string text =
+        "Cannot create '" + std::string(245, 'a') + "/1.txt': No such file or directory";
+    QWidget parent;
+    parent.show();
+    bool checked = false;
+    QTimer::singleShot(0, &parent, [&] {
+        auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(box);
+        auto* view = box->findChild<QTextEdit*>();
+        EXPECT_TRUE(view && view->toPlainText().toStdString() == text);
+        if (view) {
+            EXPECT_TRUE(view->textInteractionFlags().testFlags(Qt::TextSelectableByMouse |
+                                                               Qt::TextSelectableByKeyboard));
+            const int line = view->fontMetrics().lineSpacing();
+            EXPECT_GE(view->document()->size().height(), 3 * line) << "wrapped";
+            EXPECT_LE(view->document()->idealWidth(), view->viewport()->width()) << "not clipped";
+            view->setFocus();
+            QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+            EXPECT_EQ(QApplication::clipboard()->text().toStdString(), text);
+        }
+        EXPECT_LT(box->width(), 800);
+        EXPECT_EQ(box->windowTitle(), "Error");
+        checked = true;
+        box->accept();
+    });
+    show_message_box(&parent, {message_kind::error, "Error", text});
+    EXPECT_TRUE(checked);
 }
 
 // Runs in a temporary working directory, where the window looks for its icon file.

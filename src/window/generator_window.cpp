@@ -1,8 +1,10 @@
 #include "generator_window.h"
 
 #include "app_icon.h"
+#include "event_hook.h"
 #include "generator.h"
 #include "progress_dialog.h"
+#include "stop_signals.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -11,8 +13,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStyle>
 #include <QStyleOptionFrame>
 
@@ -42,17 +44,63 @@ QLineEdit* entry(const QString& text, int chars_wide) {
     return field;
 }
 
-void set_text_colour(QLineEdit* field, const char* colour) {
-    QPalette palette = field->palette();
-    palette.setColor(QPalette::Text, QColor(colour));
+// Half way from the text colour to the base colour: the grey in which Qt draws placeholders by
+// default. It is worked out from the palette's own text and base, since a dark theme that sets
+// only those keeps a placeholder colour meant for a light one.
+QColor hint_colour(const QPalette& palette, QPalette::ColorGroup group) {
+    const QColor text = palette.color(group, QPalette::Text);
+    const QColor base = palette.color(group, QPalette::Base);
+    return QColor((text.red() + base.red()) / 2, (text.green() + base.green()) / 2,
+                  (text.blue() + base.blue()) / 2);
+}
+
+// The hint is drawn grey and typed text in the text colour, both from the palette the field
+// inherits, so that light and dark themes alike stay readable.
+void draw_as_hint(QLineEdit* field, bool hint) {
+    QPalette palette; // sets no colour, so every one not set here is inherited
+    if (hint) {
+        const QPalette& inherited = field->parentWidget()->palette();
+        for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            palette.setColor(group, QPalette::Text, hint_colour(inherited, group));
+    }
     field->setPalette(palette);
+}
+
+bool drawn_as_hint(const QLineEdit* field) {
+    return field->palette().isBrushSet(QPalette::Active, QPalette::Text);
 }
 
 // The hint is the field's real text, drawn grey and shown from its start.
 void show_hint(QLineEdit* field, const QString& hint) {
     field->setText(hint);
     field->setCursorPosition(0);
-    set_text_colour(field, "grey");
+    draw_as_hint(field, true);
+}
+
+// A label whose mnemonic, and a click on it, move the focus to its field; the field's name for
+// screen readers is the label's text without the colon.
+QLabel* label_for(QWidget* field, const QString& text) {
+    auto* label = new QLabel(text);
+    label->setBuddy(field);
+    field->setAccessibleName(QString(text).remove('&').chopped(1));
+    on_event(label, QEvent::MouseButtonPress, [field] { field->setFocus(Qt::MouseFocusReason); });
+    return label;
+}
+
+// Return or Enter on a focused button presses it, as Space does; outside a dialog Qt gives the
+// keys no such meaning.
+void press_on_return(QPushButton* button) {
+    for (const int key : {Qt::Key_Return, Qt::Key_Enter})
+        new QShortcut(
+            QKeySequence(key), button, [button] { button->click(); }, Qt::WidgetShortcut);
+}
+
+// While a batch runs, the form shows it cannot be used; the progress dialog, a window of its own,
+// stays usable.
+void set_form_enabled(QWidget* root, bool enabled) {
+    for (QWidget* child : root->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!child->isWindow())
+            child->setEnabled(enabled);
 }
 
 form_texts read_form(const form_fields& form) {
@@ -65,15 +113,6 @@ form_texts read_form(const form_fields& form) {
 }
 
 } // namespace
-
-void show_message_box(QWidget* parent, const message& shown) {
-    const QString title = QString::fromStdString(shown.title);
-    const QString text = QString::fromStdString(shown.text);
-    if (shown.kind == message_kind::error)
-        QMessageBox::critical(parent, title, text);
-    else
-        QMessageBox::information(parent, title, text);
-}
 
 QString choose_folder_dialog(QWidget* parent) {
     return QFileDialog::getExistingDirectory(parent);
@@ -89,16 +128,16 @@ generator_window build_window(window_dialogs dialogs) {
 
     form.num_files_var = entry("20", 10);
     form.folder_var = entry("", 30);
-    w.browse_button = new QPushButton("Browse");
+    w.browse_button = new QPushButton("&Browse");
     form.name_pattern_entry = entry("", 35);
-    show_hint(form.name_pattern_entry, hint);
+    form.name_pattern_entry->setAccessibleDescription(hint);
     form.min_size_var = entry("1", 10);
     form.max_size_var = entry("10", 10);
     form.ext_selector = new QComboBox;
     form.ext_selector->addItem(qt_text(random_ext));
     for (const auto ext : extentions)
         form.ext_selector->addItem(qt_text(ext));
-    w.generate_button = new QPushButton("Generate Files");
+    w.generate_button = new QPushButton("&Generate Files");
 
     auto* grid = new QGridLayout(root);
     grid->setContentsMargins(0, 0, 0, 0);
@@ -106,20 +145,22 @@ generator_window build_window(window_dialogs dialogs) {
     auto add = [&](QWidget* widget, int row, int column, int column_span = 1) {
         grid->addLayout(padded(widget, 10, 10), row, column, 1, column_span, Qt::AlignCenter);
     };
-    add(new QLabel("Number of files:"), 0, 0);
+    add(label_for(form.num_files_var, "&Number of files:"), 0, 0);
     add(form.num_files_var, 0, 1);
-    add(new QLabel("Target folder:"), 1, 0);
+    add(label_for(form.folder_var, "&Target folder:"), 1, 0);
     add(form.folder_var, 1, 1);
     add(w.browse_button, 1, 2);
-    add(new QLabel("File name pattern:"), 2, 0);
+    add(label_for(form.name_pattern_entry, "File name &pattern:"), 2, 0);
     add(form.name_pattern_entry, 2, 1, 2);
-    add(new QLabel("Min size (MB):"), 3, 0);
+    add(label_for(form.min_size_var, "M&in size (MB):"), 3, 0);
     add(form.min_size_var, 3, 1);
-    add(new QLabel("Max size (MB):"), 4, 0);
+    add(label_for(form.max_size_var, "Ma&x size (MB):"), 4, 0);
     add(form.max_size_var, 4, 1);
-    add(new QLabel("Extension type:"), 5, 0);
+    add(label_for(form.ext_selector, "&Extension type:"), 5, 0);
     add(form.ext_selector, 5, 1);
     grid->addLayout(padded(w.generate_button, 0, 20), 6, 0, 1, 3, Qt::AlignCenter);
+    // Once in its place, the field takes its colours from the window's palette.
+    show_hint(form.name_pattern_entry, hint);
 
     auto browse_folder = [root, folder_var = form.folder_var, dialogs] {
         const QString chosen = dialogs.choose_folder(root);
@@ -129,7 +170,7 @@ generator_window build_window(window_dialogs dialogs) {
     auto on_pattern_focus_in = [pattern = form.name_pattern_entry, hint] {
         if (pattern->text() == hint) {
             pattern->clear();
-            set_text_colour(pattern, "black");
+            draw_as_hint(pattern, false);
         }
     };
     auto on_pattern_focus_out = [pattern = form.name_pattern_entry, hint] {
@@ -138,18 +179,44 @@ generator_window build_window(window_dialogs dialogs) {
     };
     // A long batch lets the event loop run under its progress dialog; nothing may start a
     // second one meanwhile.
-    auto on_generate = [form, root, dialogs, busy = std::make_shared<bool>(false)] {
+    const auto busy = std::make_shared<bool>(false);
+    auto on_generate = [form, root, dialogs, busy] {
         if (*busy)
             return;
         *busy = true;
+        QWidget* focused = QApplication::focusWidget();
+        set_form_enabled(root, false);
         QApplication::setOverrideCursor(Qt::WaitCursor);
         std::unique_ptr<QProgressDialog> progress;
-        const message shown = generate_action(
-            read_form(form), progress_dialog_callback(root, dialogs.progress_delay, progress));
+        const progress_callback show_progress =
+            progress_dialog_callback(root, dialogs.progress_delay, progress);
+        bool stopped = false;
+        const message shown = [&] {
+            // Closing the window, or a request to stop from outside, stops the batch as Cancel
+            // does; the program then ends without a message.
+            const stop_signals outside;
+            const bool was_shown = root->isVisible();
+            const auto stop_asked = [&] {
+                return outside.requested() || (was_shown && !root->isVisible());
+            };
+            const message outcome = generate_action(read_form(form), [&](const batch_progress& p) {
+                return show_progress(p) && !stop_asked();
+            });
+            stopped = stop_asked();
+            return outcome;
+        }();
         progress.reset();
         QApplication::restoreOverrideCursor();
-        dialogs.show_message(root, shown);
+        set_form_enabled(root, true);
         *busy = false;
+        if (stopped) {
+            root->close();
+            QCoreApplication::quit();
+            return;
+        }
+        if (focused)
+            focused->setFocus();
+        dialogs.show_message(root, shown);
     };
 
     QObject::connect(w.browse_button, &QPushButton::clicked, root, browse_folder);
@@ -162,5 +229,22 @@ generator_window build_window(window_dialogs dialogs) {
                              on_pattern_focus_in();
                      });
     QObject::connect(w.generate_button, &QPushButton::clicked, root, on_generate);
+
+    // Return or Enter in any text field presses Generate, as in a dialog with a default button.
+    for (QLineEdit* field : {form.num_files_var, form.folder_var, form.name_pattern_entry,
+                             form.min_size_var, form.max_size_var})
+        QObject::connect(field, &QLineEdit::returnPressed, w.generate_button, &QPushButton::click);
+    press_on_return(w.browse_button);
+    press_on_return(w.generate_button);
+    for (const char* keys : {"Ctrl+Q", "Ctrl+W"})
+        new QShortcut(QKeySequence(keys), root, [root, busy] {
+            if (!*busy)
+                root->close();
+        });
+    // A theme switched while the program runs, light to dark or back, recolours the hint.
+    on_event(root, QEvent::PaletteChange, [pattern = form.name_pattern_entry] {
+        if (drawn_as_hint(pattern))
+            draw_as_hint(pattern, true);
+    });
     return w;
 }

@@ -1,6 +1,7 @@
 #include "start_gui.h"
 
 #include "generator_window.h"
+#include "stop_signals.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -15,6 +16,7 @@ void centre_on_screen(QWidget* root) {
 }
 
 int start_gui() {
+    ignore_file_size_signal();
     // A fixed program name stands in for the command line, which the program does not read.
     int argc = 1;
     char program_name[] = "quelbrant";

@@ -1,0 +1,74 @@
+#include "generator_window.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QTextEdit>
+#include <algorithm>
+
+namespace {
+
+// Widest the text is laid out before it wraps, in average characters, and tallest before it
+// scrolls, in lines.
+constexpr int wrap_chars = 60;
+constexpr int scroll_lines = 20;
+
+// The message's text, selectable with mouse and keyboard for copying a path, and wrapped even
+// inside a long word (a path without slashes or spaces), where a label would clip it.
+QTextEdit* message_text(const QString& text) {
+    auto* view = new QTextEdit;
+    view->setPlainText(text);
+    view->setReadOnly(true);
+    view->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    view->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    view->setFrameShape(QFrame::NoFrame);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setAccessibleName("Message");
+    // Drawn on the dialog's own background, as a label's text is.
+    QPalette palette = view->palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+    view->setPalette(palette);
+
+    const QFontMetrics metrics(view->font());
+    int widest = 0;
+    for (const QString& line : text.split('\n'))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    const int margins = 2 * static_cast<int>(view->document()->documentMargin());
+    const int width = std::min(widest, wrap_chars * metrics.averageCharWidth()) + margins +
+                      view->cursorWidth() + 1;
+    view->document()->setTextWidth(width);
+    const int height = static_cast<int>(view->document()->size().height()) + 1;
+    view->setFixedSize(width, std::min(height, scroll_lines * metrics.lineSpacing() + margins));
+    return view;
+}
+
+} // namespace
+
+void show_message_box(QWidget* parent, const message& shown) {
+    QDialog box(parent);
+    box.setWindowTitle(QString::fromStdString(shown.title));
+    QStyle* style = box.style();
+    const int icon_size = style->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box);
+    auto* icon = new QLabel;
+    icon->setPixmap(style
+                        ->standardIcon(shown.kind == message_kind::error
+                                           ? QStyle::SP_MessageBoxCritical
+                                           : QStyle::SP_MessageBoxInformation,
+                                       nullptr, &box)
+                        .pixmap(icon_size, icon_size));
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
+
+    auto* grid = new QGridLayout(&box);
+    grid->addWidget(icon, 0, 0, Qt::AlignTop);
+    grid->addWidget(message_text(QString::fromStdString(shown.text)), 0, 1);
+    grid->addWidget(buttons, 1, 0, 1, 2);
+    grid->setSizeConstraint(QLayout::SetFixedSize);
+    // Return and Escape close the box at once, and Tab reaches the text.
+    buttons->button(QDialogButtonBox::Ok)->setFocus();
+    box.exec();
+}

@@ -1,0 +1,46 @@
+// POSIX: the signals, caught with sigaction into a flag.
+#include "stop_signals.h"
+
+#include <array>
+#include <csignal>
+
+namespace {
+
+constexpr std::array<int, 3> stopping{SIGTERM, SIGINT, SIGHUP};
+
+volatile std::sig_atomic_t stop_requested = 0;
+std::array<struct sigaction, stopping.size()> previous;
+
+extern "C" void note_stop(int) {
+    stop_requested = 1;
+}
+
+} // namespace
+
+stop_signals::stop_signals() {
+    stop_requested = 0;
+    struct sigaction note {};
+    note.sa_handler = note_stop;
+    sigemptyset(&note.sa_mask);
+    // Interrupted writes and flushes are started again; the flag is read between them.
+    note.sa_flags = SA_RESTART;
+    for (std::size_t i = 0; i < stopping.size(); ++i) {
+        sigaction(stopping[i], nullptr, &previous[i]);
+        // A signal ignored from the start, as nohup ignores SIGHUP, stays ignored.
+        if (previous[i].sa_handler != SIG_IGN)
+            sigaction(stopping[i], &note, nullptr);
+    }
+}
+
+stop_signals::~stop_signals() {
+    for (std::size_t i = 0; i < stopping.size(); ++i)
+        sigaction(stopping[i], &previous[i], nullptr);
+}
+
+bool stop_signals::requested() const {
+    return stop_requested != 0;
+}
+
+void ignore_file_size_signal() {
+    std::signal(SIGXFSZ, SIG_IGN);
+}
