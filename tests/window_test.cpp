@@ -440,6 +440,8 @@ TEST(window, message_text_wraps_inside_a_long_name_and_can_be_copied) {
             const int line = view->fontMetrics().lineSpacing();
             EXPECT_GE(view->document()->size().height(), 3 * line) << "wrapped";
             EXPECT_LE(view->document()->idealWidth(), view->viewport()->width()) << "not clipped";
+            EXPECT_LE(view->document()->size().height(), view->viewport()->height())
+                << "every line shown";
             view->setFocus();
             QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
             QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <algorithm>
 
@@ -33,16 +34,27 @@ QTextEdit* message_text(const QString& text) {
     palette.setColor(QPalette::Base, palette.color(QPalette::Window));
     view->setPalette(palette);
 
+    // Measured in the font the style gives the view, laid out apart from the view, which lays
+    // its own document out only once it has its size.
+    view->ensurePolished();
+    QTextDocument measured;
+    measured.setDefaultFont(view->font());
+    measured.setDefaultTextOption(view->document()->defaultTextOption());
+    measured.setPlainText(text);
     const QFontMetrics metrics(view->font());
     int widest = 0;
     for (const QString& line : text.split('\n'))
         widest = std::max(widest, metrics.horizontalAdvance(line));
-    const int margins = 2 * static_cast<int>(view->document()->documentMargin());
+    const int margins = 2 * static_cast<int>(measured.documentMargin());
     const int width = std::min(widest, wrap_chars * metrics.averageCharWidth()) + margins +
                       view->cursorWidth() + 1;
-    view->document()->setTextWidth(width);
-    const int height = static_cast<int>(view->document()->size().height()) + 1;
-    view->setFixedSize(width, std::min(height, scroll_lines * metrics.lineSpacing() + margins));
+    measured.setTextWidth(width);
+    const int height = static_cast<int>(measured.size().height()) + 1;
+    const int tallest = scroll_lines * metrics.lineSpacing() + margins;
+    // A scroll bar would narrow the text and wrap it anew, so there is one only when needed.
+    if (height <= tallest)
+        view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setFixedSize(width, std::min(height, tallest));
     return view;
 }
 
