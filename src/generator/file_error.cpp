@@ -6,7 +6,15 @@
 #include <fmt/format.h>
 #include <system_error>
 
+void fail_because(std::string_view operation, const std::string& path, std::string_view reason) {
+    throw generate_error(fmt::format("Cannot {} '{}': {}", operation, shown_text(path), reason));
+}
+
 void fail(std::string_view operation, const std::string& path, int error) {
-    throw generate_error(fmt::format("Cannot {} '{}': {}", operation, shown_text(path),
-                                     std::generic_category().message(error)));
+    fail_because(operation, path, std::generic_category().message(error));
+}
+
+void refuse_nul(const std::string& path) {
+    if (path.find('\0') != std::string::npos)
+        fail_because("create", path, "the path contains a NUL character");
 }

@@ -1,15 +1,12 @@
 #include "generator.h"
 
-#include "file_error.h"
 #include "name_pattern.h"
 #include "random_source.h"
 #include "write_behind.h"
 #include "zero_file.h"
 
-#include <cerrno>
 #include <fmt/format.h>
 #include <limits>
-#include <unistd.h>
 
 namespace {
 
@@ -82,11 +79,11 @@ void write_batch(batch_progress& state, write_behind& behind, const std::string&
         state.file_bytes_written = 0;
         state.file_bytes_total = file_size;
 
-        const int fd = create_new_file(file_name);
-        behind.next_file(fd, file_name);
+        const native_file file = create_new_file(file_name);
+        behind.next_file(file, file_name);
         bool complete;
         try {
-            complete = write_zeros(fd, file_name, file_size,
+            complete = write_zeros(file, file_name, file_size,
                                    [&](std::int64_t offset, std::int64_t length) {
                                        behind.written(offset, length);
                                        state.file_bytes_written += length;
@@ -95,20 +92,19 @@ void write_batch(batch_progress& state, write_behind& behind, const std::string&
                                    });
         } catch (...) {
             behind.forget_current();
-            ::close(fd);
+            abandon_file(file);
             throw;
         }
         if (!complete) {
             // The batch created this file a moment ago, so removing it loses nothing.
             behind.forget_current();
-            ::close(fd);
-            if (::unlink(file_name.c_str()) != 0)
-                fail("remove", file_name, errno);
+            abandon_file(file);
+            remove_new_file(file_name);
             state.batch_bytes_written -= state.file_bytes_written;
             state.file_bytes_written = 0;
             throw generate_cancelled(state.files_done);
         }
-        close_file(fd, file_name);
+        close_file(file, file_name);
         behind.file_done();
         ++state.files_done;
         state.file_bytes_written = 0;

@@ -2,6 +2,8 @@
 // as they are written, and flushing files and folders.
 #pragma once
 
+#include "zero_file.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -12,7 +14,7 @@ struct held_file;
 
 // Opens a second handle to the file being written, so that it can be waited for and flushed
 // later. Throws generate_error naming path.
-std::shared_ptr<held_file> hold_file(int fd, const std::string& path);
+std::shared_ptr<held_file> hold_file(native_file file, const std::string& path);
 
 // Starts the device writing the piece just written, without waiting for it.
 void start_write_back(held_file& file, std::int64_t offset, std::int64_t length);

@@ -1,4 +1,4 @@
-// Linux: sync_file_range steers write-back piece by piece; fdatasync and fsync flush.
+// Linux: sync_file_range steers write-back piece by piece, and fdatasync flushes a file.
 #include "file_error.h"
 #include "write_back.h"
 
@@ -38,8 +38,8 @@ void steer(held_file& file, std::int64_t offset, std::int64_t length, unsigned f
 
 } // namespace
 
-std::shared_ptr<held_file> hold_file(int fd, const std::string& path) {
-    auto held = std::make_shared<held_file>(fd, path);
+std::shared_ptr<held_file> hold_file(native_file file, const std::string& path) {
+    auto held = std::make_shared<held_file>(static_cast<int>(file), path);
     if (held->fd < 0)
         fail("write", path, errno);
     return held;
@@ -61,28 +61,4 @@ void flush_file(held_file& file) {
     while (result != 0 && errno == EINTR);
     if (result != 0)
         fail("write", file.path, errno);
-}
-
-void flush_folder(const std::string& folder) {
-    int fd;
-    do
-        fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
-    // A drop box (write and search permission, no read) cannot be opened to be flushed. Its new
-    // entries are then only as safe as the files' own flushes make them, which on journalling
-    // file systems commit the entries with them; refusing a batch that wrote every file whole
-    // would be a false failure.
-    if (fd < 0 && errno == EACCES)
-        return;
-    if (fd < 0)
-        fail("finish writing to", folder, errno);
-    int result;
-    do
-        result = ::fsync(fd);
-    while (result != 0 && errno == EINTR);
-    const int error = errno;
-    ::close(fd);
-    // Some file systems cannot flush a folder at all; its files are flushed already.
-    if (result != 0 && error != EINVAL)
-        fail("finish writing to", folder, error);
 }

@@ -29,8 +29,8 @@ void observe(const std::string& path) {
 
 write_behind::write_behind(std::int64_t limit, std::size_t group) : limit_(limit), group_(group) {}
 
-void write_behind::next_file(int fd, const std::string& path) {
-    current_fd_ = fd;
+void write_behind::next_file(native_file file, const std::string& path) {
+    current_file_ = file;
     current_path_ = path;
     current_.reset();
     folders_.insert(folder_of(path));
@@ -39,7 +39,7 @@ void write_behind::next_file(int fd, const std::string& path) {
 void write_behind::written(std::int64_t offset, std::int64_t length) {
     if (!current_)
         current_ = std::make_shared<tracked_file>(
-            tracked_file{hold_file(current_fd_, current_path_), current_path_});
+            tracked_file{hold_file(current_file_, current_path_), current_path_});
     start_write_back(*current_->held, offset, length);
     pieces_.push_back({current_, offset, length});
     ++current_->pieces_waiting;
@@ -56,7 +56,7 @@ void write_behind::file_done() {
         if (current_->pieces_waiting == 0)
             ready_.push_back(current_);
     }
-    current_fd_ = -1;
+    current_file_ = -1;
     current_.reset();
     if (ready_.size() >= group_)
         flush_group();
@@ -69,7 +69,7 @@ void write_behind::forget_current() {
         on_the_way_ -= p.length;
         return true;
     });
-    current_fd_ = -1;
+    current_file_ = -1;
     current_.reset();
 }
 

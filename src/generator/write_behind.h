@@ -1,6 +1,8 @@
 // Keeps the device's write-back in step with the writing of a batch, and flushes what it wrote.
 #pragma once
 
+#include "zero_file.h"
+
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -21,7 +23,7 @@ struct write_behind {
     write_behind(std::int64_t limit, std::size_t group);
 
     // Pieces that follow belong to this file, just created; its folder is flushed at the end.
-    void next_file(int fd, const std::string& path);
+    void next_file(native_file file, const std::string& path);
     // Starts write-back of the piece just written and waits while too much is on its way.
     // Throws generate_error naming the file when the device reports a failure.
     void written(std::int64_t offset, std::int64_t length);
@@ -49,7 +51,7 @@ struct write_behind {
     std::size_t group_;
     std::int64_t on_the_way_ = 0;
     // The current file is held only once it has a piece, so empty files cost nothing.
-    int current_fd_ = -1;
+    native_file current_file_ = -1;
     std::string current_path_;
     std::shared_ptr<tracked_file> current_;
     std::deque<piece> pieces_;

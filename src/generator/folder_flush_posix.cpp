@@ -1,0 +1,31 @@
+// POSIX: a folder's new entries are flushed with fsync of the folder.
+#include "file_error.h"
+#include "write_back.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+void flush_folder(const std::string& folder) {
+    int fd;
+    do
+        fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    // A drop box (write and search permission, no read) cannot be opened to be flushed. Its new
+    // entries are then only as safe as the files' own flushes make them, which on journalling
+    // file systems commit the entries with them; refusing a batch that wrote every file whole
+    // would be a false failure.
+    if (fd < 0 && errno == EACCES)
+        return;
+    if (fd < 0)
+        fail("finish writing to", folder, errno);
+    int result;
+    do
+        result = ::fsync(fd);
+    while (result != 0 && errno == EINTR);
+    const int error = errno;
+    ::close(fd);
+    // Some file systems cannot flush a folder at all; its files are flushed already.
+    if (result != 0 && error != EINVAL)
+        fail("finish writing to", folder, error);
+}
