@@ -5,11 +5,14 @@
 #include "generate_action.h"
 #include "generator.h"
 #include "temp_folder.h"
+#include "zero_file.h"
 
 #include <csignal>
+#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -121,5 +124,13 @@ TEST_P(fault, fails_with_the_reason_and_changes_nothing) {
 
 INSTANTIATE_TEST_SUITE_P(kinds, fault, testing::ValuesIn(fault_cases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(write_zeros, reports_a_full_disk) {
+    const int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_THROW_MSG(write_zeros(fd, "/dev/full", 3 * 65536 + 1), generate_error,
+                     "Cannot write '/dev/full': No space left on device");
+    ::close(fd);
+}
 
 } // namespace

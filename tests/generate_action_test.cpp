@@ -1,12 +1,15 @@
 #include "generate_action.h"
 #include "generator.h"
+#include "platform.h"
 #include "temp_folder.h"
 
+#include <cerrno>
 #include <gtest/gtest.h>
 
 namespace {
 
-// "<out>" in a folder or a message stands for the row's temporary folder.
+// "<out>" in a folder or a message stands for the row's temporary folder, "<no such folder>" for
+// the system's words for a missing folder.
 struct action_case {
     const char* name;
     form_texts form;
@@ -72,7 +75,7 @@ const action_case action_cases[] = {
      error, "Number of files cannot be negative."},
 
     {"missing_folder", {"2", "<out>/missing", "", "0", "0", "txt"},
-     error, "Cannot create '<out>/missing/1.txt': No such file or directory"},
+     error, "Cannot create '<out>/missing/1.txt': <no such folder>"},
     {"bad_pattern", {"2", "<out>", "{i}-{n}", "0", "0", "txt"},
      error, "The file name pattern '{i}-{n}' has the unknown field '{n}'; only {i}, the file's number, may be used."},
     {"every_file_the_same_name", {"20", "<out>", "{{i}}", "0", "0", "txt"},
@@ -89,6 +92,9 @@ void PrintTo(const action_case& row, std::ostream* os) {
 std::string with_folder(std::string text, const std::string& folder) {
     if (const auto at = text.find("<out>"); at != std::string::npos)
         text.replace(at, 5, folder);
+    const std::string_view missing = "<no such folder>";
+    if (const auto at = text.find(missing); at != std::string::npos)
+        text.replace(at, missing.size(), os_reason(ENOENT, windows_path_not_found));
     return text;
 }
 

@@ -1,6 +1,7 @@
 #include "expect_throw.h"
 #include "generator.h"
 #include "name_pattern.h"
+#include "platform.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -101,6 +102,9 @@ std::string row_name(const testing::TestParamInfo<Row>& info) {
 class naming : public testing::TestWithParam<naming_case> {};
 
 TEST_P(naming, gives_each_file_its_name) {
+    for (const std::string& name : GetParam().expected)
+        if (name.find(':') != std::string::npos && !names_may_hold(':'))
+            GTEST_SKIP() << "file names here cannot hold ':'";
     temp_folder out;
     generate_files(GetParam().files, out.str(), GetParam().pattern, 0, 0, "txt");
     EXPECT_EQ(out.names(), GetParam().expected);
@@ -131,8 +135,8 @@ INSTANTIATE_TEST_SUITE_P(patterns, numbered, testing::ValuesIn(numbered_cases),
                          row_name<numbered_case>);
 
 TEST(base_name, a_number_that_is_no_character_fails_naming_the_number_and_the_field) {
-    for (std::int64_t number : {std::int64_t{-1}, std::int64_t{0xD800}, std::int64_t{0xDFFF},
-                                std::int64_t{0x110000}})
+    for (std::int64_t number :
+         {std::int64_t{-1}, std::int64_t{0xD800}, std::int64_t{0xDFFF}, std::int64_t{0x110000}})
         EXPECT_THROW_MSG(base_name("f{i}{i:>2c}", number), generate_error,
                          "The file name pattern 'f{i}{i:>2c}' cannot name file " +
                              std::to_string(number) +

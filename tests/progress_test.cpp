@@ -1,7 +1,9 @@
 #include "expect_throw.h"
 #include "generator.h"
+#include "platform.h"
 #include "temp_folder.h"
 
+#include <cerrno>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -117,7 +119,8 @@ TEST(progress, a_failure_is_still_a_failure) {
                                         return true;
                                     }),
                      generate_error,
-                     "Cannot create '" + out.str() + "/missing/1.bin': No such file or directory");
+                     "Cannot create '" + out.str() +
+                         "/missing/1.bin': " + os_reason(ENOENT, windows_path_not_found));
     EXPECT_EQ(finishing, (std::vector<bool>{false, true}))
         << "asked before the file, then finished";
 }

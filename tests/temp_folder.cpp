@@ -1,33 +1,59 @@
 #include "temp_folder.h"
 
-#include <cstdlib>
+#include "platform.h"
+
+#include <fmt/format.h>
 #include <fstream>
+#include <random>
 #include <stdexcept>
-#include <sys/stat.h>
 #include <vector>
 
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string utf8(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return {text.begin(), text.end()};
+}
+
+} // namespace
+
 temp_folder::temp_folder() {
-    std::string templ = (std::filesystem::temp_directory_path() / "quelbrant-test-XXXXXX").string();
-    if (!mkdtemp(templ.data()))
-        throw std::runtime_error("mkdtemp failed for " + templ);
-    path = templ;
+    const fs::path base = fs::temp_directory_path();
+    std::random_device entropy;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const fs::path candidate = base / fmt::format("quelbrant-test-{:08x}", entropy());
+        if (fs::create_directory(candidate)) {
+            path = candidate;
+            return;
+        }
+    }
+    throw std::runtime_error("cannot make a temporary folder under " + utf8(base));
 }
 
 temp_folder::~temp_folder() {
     std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
+    fs::remove_all(path, ignored);
+}
+
+std::string temp_folder::str() const {
+    return utf8(path);
 }
 
 std::set<std::string> temp_folder::names() const {
     std::set<std::string> out;
-    for (const auto& entry : std::filesystem::directory_iterator(path))
-        out.insert(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(path))
+        out.insert(utf8(entry.path().filename()));
     return out;
 }
 
-bool is_dense_zeros(const std::filesystem::path& file) {
-    struct stat st {};
-    if (stat(file.c_str(), &st) != 0 || st.st_blocks * 512 < st.st_size)
+fs::path utf8_path(std::string_view text) {
+    return fs::path(std::u8string(text.begin(), text.end()));
+}
+
+bool is_dense_zeros(const fs::path& file) {
+    if (allocated_bytes(file) < fs::file_size(file))
         return false;
     std::ifstream in(file, std::ios::binary);
     std::vector<char> block(1 << 20);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <string_view>
 
 struct temp_folder {
     temp_folder();
@@ -12,10 +13,14 @@ struct temp_folder {
     temp_folder& operator=(const temp_folder&) = delete;
 
     std::filesystem::path path;
-    std::string str() const { return path.string(); }
-    // Names of the entries directly inside, sorted.
+    // The path in UTF-8, as the generator takes paths.
+    std::string str() const;
+    // Names of the entries directly inside, in UTF-8, sorted.
     std::set<std::string> names() const;
 };
+
+// A path from UTF-8 text; a plain std::string would be read in the ANSI code page on Windows.
+std::filesystem::path utf8_path(std::string_view text);
 
 // The file's bytes are all zero, and the file system holds every one of them (no holes).
 bool is_dense_zeros(const std::filesystem::path& file);

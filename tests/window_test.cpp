@@ -1,5 +1,6 @@
 #include "generator_window.h"
 #include "start_gui.h"
+#include "stop_cases.h"
 #include "temp_folder.h"
 
 #include <QAccessible>
@@ -15,7 +16,6 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <cmath>
-#include <csignal>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <vector>
@@ -364,30 +364,6 @@ TEST(window, return_in_a_field_or_on_the_button_presses_generate_once) {
     EXPECT_FALSE(app.w.root->isVisible()) << "Ctrl+Q closes the window when no batch runs";
 }
 
-struct stop_case {
-    const char* name;
-    void (*stop)(QWidget* root);
-};
-
-const stop_case stop_cases[] = {
-    {"window_closed",
-     [](QWidget* root) {
-         root->close();
-     }},
-    {"sigterm",
-     [](QWidget*) {
-         std::raise(SIGTERM);
-     }},
-    {"sigint",
-     [](QWidget*) {
-         std::raise(SIGINT);
-     }},
-};
-
-void PrintTo(const stop_case& row, std::ostream* os) {
-    *os << row.name;
-}
-
 class stopped_from_outside : public testing::TestWithParam<stop_case> {};
 
 TEST_P(stopped_from_outside, ends_the_batch_as_cancel_does_without_a_message) {
@@ -415,12 +391,10 @@ TEST_P(stopped_from_outside, ends_the_batch_as_cancel_does_without_a_message) {
     EXPECT_LT(complete, 200u);
     for (const auto& name : out.names())
         EXPECT_EQ(std::filesystem::file_size(out.path / name), 1'048'576u) << name;
-    struct sigaction after {};
-    sigaction(SIGTERM, nullptr, &after);
-    EXPECT_EQ(after.sa_handler, SIG_DFL) << "outside a batch the signal ends the program";
+    EXPECT_TRUE(stopping_ends_the_program_as_usual()) << "outside a batch, as any program";
 }
 
-INSTANTIATE_TEST_SUITE_P(ways, stopped_from_outside, testing::ValuesIn(stop_cases),
+INSTANTIATE_TEST_SUITE_P(ways, stopped_from_outside, testing::ValuesIn(stop_cases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(window, message_text_wraps_inside_a_long_name_and_can_be_copied) {

@@ -1,0 +1,127 @@
+// Flushes that meet real faults: a folder that may be written but not read, and a device that
+// fails the writes only once they reach it. Each is never a success unless every file is safe.
+#include "child_process.h"
+#include "generator.h"
+#include "temp_folder.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uintmax_t megabyte = 1'048'576;
+
+TEST(durability, a_folder_that_may_be_written_but_not_read_is_no_failure) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to make a folder of root's that nobody may only write into";
+    const passwd* nobody = ::getpwnam("nobody");
+    if (!nobody)
+        GTEST_SKIP() << "this system has no user nobody";
+    for (const fs::perms mode : {fs::perms(01733), fs::perms(0333)}) {
+        temp_folder out;
+        fs::permissions(out.path, fs::perms(0711));
+        const fs::path drop = out.path / "drop";
+        fs::create_directory(drop);
+        fs::permissions(drop, mode);
+        const std::string what = in_child([&] {
+            if (::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0)
+                throw std::runtime_error("cannot become nobody");
+            generate_files(3, drop.string(), "", 1, 1, "bin");
+        });
+        EXPECT_EQ(what, "") << "mode " << std::oct << static_cast<int>(mode);
+        for (const char* name : {"1.bin", "2.bin", "3.bin"}) {
+            EXPECT_EQ(fs::file_size(drop / name), megabyte) << name;
+            EXPECT_TRUE(is_dense_zeros(drop / name)) << name;
+        }
+    }
+}
+
+// A 64 MiB ext4 file system on a loop device whose backing store, a 16 MiB tmpfs, is full once
+// fill() has run: the file system takes writes into memory and fails them only when they reach
+// the device, as a failing or thinly provisioned disk does.
+struct failing_device {
+    temp_folder root;
+    const fs::path back = root.path / "back", mount_point = root.path / "mnt";
+    bool back_mounted = false, mounted = false;
+
+    static bool run(const std::string& command) {
+        return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+    }
+    failing_device() {
+        if (::geteuid() != 0)
+            return;
+        fs::create_directory(back);
+        fs::create_directory(mount_point);
+        back_mounted = run("mount -t tmpfs -o size=16m tmpfs " + back.string());
+        if (!back_mounted)
+            return;
+        const fs::path image = back / "image";
+        std::ofstream(image).close();
+        fs::resize_file(image, 64 * megabyte);
+        // No journal commit of its own during a test: the first one comes from the batch's flush.
+        mounted = run("mkfs.ext4 -q -F " + image.string()) &&
+                  run("mount -o loop,commit=600 " + image.string() + " " + mount_point.string());
+    }
+    ~failing_device() {
+        if (mounted)
+            run("umount " + mount_point.string());
+        if (back_mounted)
+            run("umount " + back.string());
+    }
+    void fill() const {
+        std::ofstream filler(back / "filler", std::ios::binary);
+        const std::vector<char> block(megabyte);
+        while (filler.write(block.data(), static_cast<std::streamsize>(block.size())))
+            ;
+    }
+    std::string str() const { return mount_point.string(); }
+};
+
+// The device's own word for the failure: which one depends on the kernel.
+bool device_failure(const std::string& reason) {
+    return reason == "No space left on device" || reason == "Input/output error";
+}
+
+TEST(durability, a_failure_of_the_device_is_reported_after_the_first_failure) {
+    failing_device device;
+    if (!device.mounted)
+        GTEST_SKIP() << "needs root, a loop device and mkfs.ext4 to make a failing device";
+    std::ofstream(device.mount_point / "3.bin") << "keep me";
+    device.fill();
+
+    std::string what;
+    try {
+        generate_files(5, device.str(), "", 1, 1, "bin");
+    } catch (const generate_error& e) {
+        what = e.what();
+    }
+    const std::string first = "Cannot create '" + device.str() + "/3.bin': File exists\n\n";
+    const std::string flush = "Cannot write '" + device.str() + "/1.bin': ";
+    ASSERT_EQ(what.substr(0, first.size() + flush.size()), first + flush) << what;
+    EXPECT_TRUE(device_failure(what.substr(first.size() + flush.size()))) << what;
+}
+
+TEST(durability, a_batch_whose_data_the_device_loses_is_no_success) {
+    failing_device device;
+    if (!device.mounted)
+        GTEST_SKIP() << "needs root, a loop device and mkfs.ext4 to make a failing device";
+    device.fill();
+
+    std::string what = "<no failure>";
+    try {
+        generate_files(2, device.str(), "", 1, 1, "bin");
+    } catch (const generate_error& e) {
+        what = e.what();
+    }
+    const std::string flush = "Cannot write '" + device.str() + "/1.bin': ";
+    ASSERT_EQ(what.substr(0, flush.size()), flush) << what;
+    EXPECT_TRUE(device_failure(what.substr(flush.size()))) << what;
+}
+
+} // namespace

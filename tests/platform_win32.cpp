@@ -1,0 +1,22 @@
+#include "platform.h"
+#include "win32_text.h"
+#include "windows_names.h"
+
+#include <windows.h>
+
+std::string os_reason(int, unsigned long windows_error) {
+    return windows_reason(windows_error);
+}
+
+// The size on disk, which is smaller than the file for a sparse or compressed one.
+std::uintmax_t allocated_bytes(const std::filesystem::path& file) {
+    DWORD high = 0;
+    const DWORD low = ::GetCompressedFileSizeW(file.c_str(), &high);
+    if (low == INVALID_FILE_SIZE && ::GetLastError() != NO_ERROR)
+        return 0;
+    return (std::uintmax_t{high} << 32) | low;
+}
+
+bool names_may_hold(char c) {
+    return !windows_name_fault(std::string("a") + c + "b");
+}

@@ -1,0 +1,155 @@
+// What is particular to Windows: UTF-16 paths, streams and devices behind ordinary-looking names,
+// and paths longer than 260 characters.
+#include "expect_throw.h"
+#include "generator.h"
+#include "platform.h"
+#include "temp_folder.h"
+#include "zero_file.h"
+
+#include <cerrno>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <windows.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// "<out>" in a folder or a message stands for the row's temporary folder. A row's batch writes
+// files 1 to 3 of 1 MiB with the extension "txt".
+struct windows_case {
+    const char* name;
+    std::string folder; // made before the batch
+    std::string pattern;
+    std::string kept; // a file made before the batch with "keep me" in it, if any
+    std::string error;
+    std::set<std::string> written; // in the folder
+};
+
+const std::string stream = "Windows allows no ':' in a file name";
+
+const windows_case windows_cases[] = {
+    {"non_ascii_folder_and_pattern",
+     "<out>/\u00dcn\u00ef \u6587\u4ef6",
+     "\u30c7\u30fc\u30bf-{i}",
+     "",
+     "",
+     {"\u30c7\u30fc\u30bf-1.txt", "\u30c7\u30fc\u30bf-2.txt", "\u30c7\u30fc\u30bf-3.txt"}},
+    {"existing_third_name_is_kept",
+     "<out>",
+     "",
+     "3.txt",
+     "Cannot create '<out>/3.txt': <exists>",
+     {"1.txt", "2.txt", "3.txt"}},
+    {"stream_of_an_existing_file",
+     "<out>",
+     "a:{i}",
+     "a",
+     "Cannot create '<out>/a:1.txt': " + stream,
+     {"a"}},
+    {"device_with_a_number",
+     "<out>",
+     "com{i}",
+     "",
+     "Cannot create '<out>/com1.txt': 'com1' is the name of a device on Windows, not of a file",
+     {}},
+    {"path_beyond_260_characters",
+     "<out>/" + std::string(120, 'd') + "/" + std::string(120, 'e'),
+     "file-{i}",
+     "",
+     "",
+     {"file-1.txt", "file-2.txt", "file-3.txt"}},
+};
+
+void PrintTo(const windows_case& row, std::ostream* os) {
+    *os << row.name;
+}
+
+std::string filled_in(std::string text, const std::string& out) {
+    for (const auto& [mark, value] : {std::pair<std::string, std::string>{"<out>", out},
+                                      {"<exists>", os_reason(EEXIST, windows_file_exists)}})
+        if (const auto at = text.find(mark); at != std::string::npos)
+            text.replace(at, mark.size(), value);
+    return text;
+}
+
+// A path that Windows takes at any length.
+fs::path long_form(const fs::path& path) {
+    return fs::path(L"\\\\?\\" + fs::absolute(path).make_preferred().wstring());
+}
+
+// The entries of a folder given in long form, which std::filesystem cannot list here.
+std::set<fs::path> entries_of(const fs::path& folder) {
+    std::set<fs::path> out;
+    WIN32_FIND_DATAW found;
+    const HANDLE search = ::FindFirstFileW((folder / L"*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return out;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..")
+            out.insert(folder / name);
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+    return out;
+}
+
+class windows_names : public testing::TestWithParam<windows_case> {};
+
+TEST_P(windows_names, keep_every_existing_entry_and_name_what_they_refuse) {
+    const windows_case& row = GetParam();
+    temp_folder out;
+    const std::string folder = filled_in(row.folder, out.str());
+    const fs::path where = long_form(utf8_path(folder));
+    fs::create_directories(where);
+    if (!row.kept.empty())
+        std::ofstream(where / utf8_path(row.kept)) << "keep me";
+
+    std::string what;
+    try {
+        generate_files(3, folder, row.pattern, 1, 1, "txt");
+    } catch (const generate_error& e) {
+        what = e.what();
+    }
+    EXPECT_EQ(what, filled_in(row.error, out.str()));
+
+    std::set<std::string> written;
+    for (const fs::path& entry : entries_of(where)) {
+        const std::u8string name = entry.filename().u8string();
+        written.insert({name.begin(), name.end()});
+        if (entry.filename() == utf8_path(row.kept)) {
+            std::ifstream in(entry);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep me");
+        } else {
+            EXPECT_EQ(fs::file_size(entry), 1'048'576u);
+        }
+    }
+    EXPECT_EQ(written, row.written);
+}
+
+INSTANTIATE_TEST_SUITE_P(rows, windows_names, testing::ValuesIn(windows_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(windows_names, device_names_are_refused_with_any_extension_or_case) {
+    temp_folder out;
+    for (const std::string name :
+         {"nul", "NUL.txt", "con .log", "Lpt9.bin", "aux.tar.gz", "com\u00b9.txt"}) {
+        const std::string path = out.str() + "/" + name;
+        std::string what;
+        try {
+            write_zero_file(path, 0);
+        } catch (const generate_error& e) {
+            what = e.what();
+        }
+        EXPECT_TRUE(what.starts_with("Cannot create '" + path + "': '") &&
+                    what.ends_with("' is the name of a device on Windows, not of a file"))
+            << what;
+    }
+    for (const std::string name :
+         {"a<b", "a>b", "a\"b", "a|b", "a?b", "a*b", "a\tb", "end.", "end "}) {
+        EXPECT_THROW(write_zero_file(out.str() + "/" + name, 0), generate_error) << name;
+    }
+    EXPECT_TRUE(out.names().empty());
+}
+
+} // namespace
