@@ -60,6 +60,15 @@ struct shown_window {
     // The colour the pattern field draws its text in, and the window's colour for typed text.
     QColor pattern_colour() { return form().name_pattern_entry->palette().color(QPalette::Text); }
     QColor text_colour() { return w.root->palette().color(QPalette::Text); }
+    // Types a batch into the form: count, folder, sizes and extension; the pattern stays.
+    void fill(const std::string& count, const std::string& folder, const std::string& min_size,
+              const std::string& max_size, const QString& ext) {
+        form().num_files_var->setText(QString::fromStdString(count));
+        form().folder_var->setText(QString::fromStdString(folder));
+        form().min_size_var->setText(QString::fromStdString(min_size));
+        form().max_size_var->setText(QString::fromStdString(max_size));
+        form().ext_selector->setCurrentText(ext);
+    }
     void focus(QWidget* field) {
         field->setFocus(Qt::TabFocusReason);
         ASSERT_TRUE(field->hasFocus());
@@ -131,11 +140,7 @@ TEST(window, browse_replaces_the_folder_only_when_one_is_chosen) {
 TEST(window, generate_writes_the_batch_and_shows_one_message) {
     temp_folder out;
     shown_window app;
-    app.form().num_files_var->setText("3");
-    app.form().folder_var->setText(QString::fromStdString(out.str()));
-    app.form().min_size_var->setText("0");
-    app.form().max_size_var->setText("0");
-    app.form().ext_selector->setCurrentText("mp3");
+    app.fill("3", out.str(), "0", "0", "mp3");
 
     int progress_shown = 0;
     QTimer watch;
@@ -165,11 +170,7 @@ TEST(window, generate_writes_the_batch_and_shows_one_message) {
 TEST(window, long_batch_shows_progress_and_cancel_keeps_the_complete_files) {
     temp_folder out;
     shown_window app(std::chrono::milliseconds(0));
-    app.form().num_files_var->setText("200");
-    app.form().folder_var->setText(QString::fromStdString(out.str()));
-    app.form().min_size_var->setText("1");
-    app.form().max_size_var->setText("1");
-    app.form().ext_selector->setCurrentText("zip");
+    app.fill("200", out.str(), "1", "1", "zip");
 
     // Runs inside the batch, on the events its progress dialog lets through.
     QProgressDialog* seen = nullptr;
@@ -330,8 +331,7 @@ TEST(window, return_in_a_field_or_on_the_button_presses_generate_once) {
     temp_folder out;
     shown_window app;
     const form_fields& f = app.form();
-    f.num_files_var->setText("0");
-    f.folder_var->setText(QString::fromStdString(out.str()));
+    app.fill("0", out.str(), "1", "10", "Random");
     std::size_t pressed = 0;
     for (QLineEdit* field :
          {f.num_files_var, f.folder_var, f.name_pattern_entry, f.min_size_var, f.max_size_var}) {
@@ -369,11 +369,7 @@ class stopped_from_outside : public testing::TestWithParam<stop_case> {};
 TEST_P(stopped_from_outside, ends_the_batch_as_cancel_does_without_a_message) {
     temp_folder out;
     shown_window app(std::chrono::milliseconds(0));
-    app.form().num_files_var->setText("200");
-    app.form().folder_var->setText(QString::fromStdString(out.str()));
-    app.form().min_size_var->setText("1");
-    app.form().max_size_var->setText("1");
-    app.form().ext_selector->setCurrentText("zip");
+    app.fill("200", out.str(), "1", "1", "zip");
     QTimer outside;
     QObject::connect(&outside, &QTimer::timeout, &outside, [&] {
         if (out.names().size() < 3)

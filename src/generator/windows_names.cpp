@@ -33,8 +33,8 @@ bool is_device(std::string_view name) {
     // COM and LPT with a superscript digit, in UTF-8, are devices too.
     for (const std::string_view port : {"COM", "LPT"})
         for (const std::string_view digit : {"\u00b9", "\u00b2", "\u00b3"})
-            if (base.size() == port.size() + digit.size() && same_letters(base.substr(0, 3), port) &&
-                base.substr(3) == digit)
+            if (base.size() == port.size() + digit.size() &&
+                same_letters(base.substr(0, 3), port) && base.substr(3) == digit)
                 return true;
     return std::any_of(devices.begin(), devices.end(),
                        [&](std::string_view device) { return same_letters(base, device); });

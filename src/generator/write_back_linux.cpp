@@ -1,22 +1,16 @@
 // Linux: sync_file_range steers write-back piece by piece, and fdatasync flushes a file.
 #include "file_error.h"
 #include "write_back.h"
+#include "write_back_posix_shared.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
 struct held_file {
-    held_file(int original, std::string name)
-        : fd(::fcntl(original, F_DUPFD_CLOEXEC, 0)), path(std::move(name)) {}
-    ~held_file() {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    held_file(const held_file&) = delete;
-    held_file& operator=(const held_file&) = delete;
+    held_file(int original, const std::string& name) : held(original, name), path(name) {}
 
-    int fd;
+    held_descriptor held;
     std::string path;
 };
 
@@ -30,7 +24,7 @@ bool unsupported(int error) {
 void steer(held_file& file, std::int64_t offset, std::int64_t length, unsigned flags) {
     int result;
     do
-        result = ::sync_file_range(file.fd, offset, length, flags);
+        result = ::sync_file_range(file.held.fd, offset, length, flags);
     while (result != 0 && errno == EINTR);
     if (result != 0 && !unsupported(errno))
         fail("write", file.path, errno);
@@ -39,10 +33,7 @@ void steer(held_file& file, std::int64_t offset, std::int64_t length, unsigned f
 } // namespace
 
 std::shared_ptr<held_file> hold_file(native_file file, const std::string& path) {
-    auto held = std::make_shared<held_file>(static_cast<int>(file), path);
-    if (held->fd < 0)
-        fail("write", path, errno);
-    return held;
+    return std::make_shared<held_file>(static_cast<int>(file), path);
 }
 
 void start_write_back(held_file& file, std::int64_t offset, std::int64_t length) {
@@ -57,7 +48,7 @@ void wait_write_back(held_file& file, std::int64_t offset, std::int64_t length) 
 void flush_file(held_file& file) {
     int result;
     do
-        result = ::fdatasync(file.fd);
+        result = ::fdatasync(file.held.fd);
     while (result != 0 && errno == EINTR);
     if (result != 0)
         fail("write", file.path, errno);

@@ -2,26 +2,20 @@
 // which covers every piece of that file written so far; fcntl(F_FULLFSYNC) flushes where it
 // exists, since fsync there leaves the data in the drive's own cache.
 #include "file_error.h"
+#include "flush_marks.h"
 #include "write_back.h"
+#include "write_back_posix_shared.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
 struct held_file {
-    held_file(int original, std::string name)
-        : fd(::fcntl(original, F_DUPFD_CLOEXEC, 0)), path(std::move(name)) {}
-    ~held_file() {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    held_file(const held_file&) = delete;
-    held_file& operator=(const held_file&) = delete;
+    held_file(int original, const std::string& name) : held(original, name), path(name) {}
 
-    int fd;
+    held_descriptor held;
     std::string path;
-    std::int64_t written_to = 0, flushed_to = 0;
+    flush_marks marks;
 };
 
 namespace {
@@ -38,33 +32,29 @@ int flush_to_device(int fd) {
 void flush_written(held_file& file) {
     int result;
     do
-        result = flush_to_device(file.fd);
+        result = flush_to_device(file.held.fd);
     while (result != 0 && errno == EINTR);
     if (result != 0)
         fail("write", file.path, errno);
-    file.flushed_to = file.written_to;
+    file.marks.flushed();
 }
 
 } // namespace
 
 std::shared_ptr<held_file> hold_file(native_file file, const std::string& path) {
-    auto held = std::make_shared<held_file>(static_cast<int>(file), path);
-    if (held->fd < 0)
-        fail("write", path, errno);
-    return held;
+    return std::make_shared<held_file>(static_cast<int>(file), path);
 }
 
 void start_write_back(held_file& file, std::int64_t offset, std::int64_t length) {
-    file.written_to = std::max(file.written_to, offset + length);
+    file.marks.written(offset, length);
 }
 
 void wait_write_back(held_file& file, std::int64_t offset, std::int64_t length) {
-    if (offset + length > file.flushed_to)
+    if (file.marks.waiting(offset, length))
         flush_written(file);
 }
 
 void flush_file(held_file& file) {
-    // A flush for the last piece already took everything, the file's size included.
-    if (file.flushed_to < file.written_to)
+    if (file.marks.unflushed())
         flush_written(file);
 }

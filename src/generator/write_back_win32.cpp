@@ -1,11 +1,10 @@
 // Windows: no way to steer write-back piece by piece, so waiting for a piece flushes its file
 // with FlushFileBuffers, which covers every piece of that file written so far.
+#include "file_error.h"
+#include "flush_marks.h"
+#include "win32_text.h"
 #include "write_back.h"
 
-#include "file_error.h"
-#include "win32_text.h"
-
-#include <algorithm>
 #include <windows.h>
 
 struct held_file {
@@ -16,7 +15,7 @@ struct held_file {
 
     HANDLE handle;
     std::string path;
-    std::int64_t written_to = 0, flushed_to = 0;
+    flush_marks marks;
 };
 
 namespace {
@@ -24,7 +23,7 @@ namespace {
 void flush_written(held_file& file) {
     if (!::FlushFileBuffers(file.handle))
         fail_windows("write", file.path, ::GetLastError());
-    file.flushed_to = file.written_to;
+    file.marks.flushed();
 }
 
 // What a folder answers when it cannot be opened or flushed for its entries on its own.
@@ -44,28 +43,26 @@ std::shared_ptr<held_file> hold_file(native_file file, const std::string& path) 
 }
 
 void start_write_back(held_file& file, std::int64_t offset, std::int64_t length) {
-    file.written_to = std::max(file.written_to, offset + length);
+    file.marks.written(offset, length);
 }
 
 void wait_write_back(held_file& file, std::int64_t offset, std::int64_t length) {
-    if (offset + length > file.flushed_to)
+    if (file.marks.waiting(offset, length))
         flush_written(file);
 }
 
 void flush_file(held_file& file) {
-    // A flush for the last piece already took everything, the file's size included.
-    if (file.flushed_to < file.written_to)
+    if (file.marks.unflushed())
         flush_written(file);
 }
 
 void flush_folder(const std::string& folder) {
     // NTFS logs new entries in its journal, which the files' own flushes commit; a flush of the
     // folder as well is taken where the file system offers it, and its absence is no failure.
-    const HANDLE handle =
-        ::CreateFileW(windows_path(folder, "finish writing to").c_str(),
-                      GENERIC_READ | GENERIC_WRITE,
-                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE handle = ::CreateFileW(
+        windows_path(folder, "finish writing to").c_str(), GENERIC_READ | GENERIC_WRITE,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD error = ::GetLastError();
         if (cannot_flush_folders(error))

@@ -1,10 +1,9 @@
 // Windows: CreateFileW(CREATE_NEW) after refusing what would open a stream or a device, a loop of
 // WriteFile from one small buffer, CloseHandle, DeleteFileW.
-#include "zero_file.h"
-
 #include "file_error.h"
 #include "win32_text.h"
 #include "windows_names.h"
+#include "zero_file.h"
 
 #include <algorithm>
 #include <windows.h>
@@ -27,9 +26,9 @@ native_file create_new_file(const std::string& path) {
     refuse_nul(path);
     if (const auto fault = windows_name_fault(path))
         fail_because("create", path, *fault);
-    const HANDLE file = ::CreateFileW(windows_path(path, "create").c_str(), GENERIC_WRITE,
-                                      FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                                      nullptr);
+    const HANDLE file =
+        ::CreateFileW(windows_path(path, "create").c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         fail_windows("create", path, ::GetLastError());
     if (::GetFileType(file) != FILE_TYPE_DISK) {
@@ -44,8 +43,8 @@ bool write_zeros(native_file file, const std::string& path, std::int64_t size,
     for (std::int64_t offset = 0; offset < size;) {
         const std::int64_t length = std::min(size - offset, piece_size);
         for (std::int64_t done = 0; done < length;) {
-            const auto chunk = static_cast<DWORD>(std::min<std::int64_t>(length - done,
-                                                                         zero_buffer_size));
+            const auto chunk =
+                static_cast<DWORD>(std::min<std::int64_t>(length - done, zero_buffer_size));
             DWORD written = 0;
             if (!::WriteFile(handle_of(file), zero_buffer, chunk, &written, nullptr))
                 fail_windows("write", path, ::GetLastError());

@@ -1,10 +1,23 @@
-// POSIX: a folder's new entries are flushed with fsync of the folder.
+// What the POSIX back ends share: held descriptors, and a folder's new entries flushed with fsync
+// of the folder.
+#include "write_back_posix_shared.h"
+
 #include "file_error.h"
 #include "write_back.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+
+held_descriptor::held_descriptor(int original, const std::string& path)
+    : fd(::fcntl(original, F_DUPFD_CLOEXEC, 0)) {
+    if (fd < 0)
+        fail("write", path, errno);
+}
+
+held_descriptor::~held_descriptor() {
+    ::close(fd);
+}
 
 void flush_folder(const std::string& folder) {
     int fd;
