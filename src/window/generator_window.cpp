@@ -184,6 +184,8 @@ generator_window build_window(window_dialogs dialogs) {
         if (*busy)
             return;
         *busy = true;
+        // Read as the press finds them, before disabling the form moves the focus.
+        const form_texts texts = read_form(form);
         QWidget* focused = QApplication::focusWidget();
         set_form_enabled(root, false);
         QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -199,9 +201,8 @@ generator_window build_window(window_dialogs dialogs) {
             const auto stop_asked = [&] {
                 return outside.requested() || (was_shown && !root->isVisible());
             };
-            const message outcome = generate_action(read_form(form), [&](const batch_progress& p) {
-                return show_progress(p) && !stop_asked();
-            });
+            const message outcome = generate_action(
+                texts, [&](const batch_progress& p) { return show_progress(p) && !stop_asked(); });
             stopped = stop_asked();
             return outcome;
         }();
