@@ -45,8 +45,8 @@ void check_spec_widths(const std::string& name_pattern, std::string_view format_
 // A literal run of the pattern, with doubled braces undone, or one replacement field.
 struct piece {
     std::string literal;
-    std::string_view field; // empty for a literal
-    std::string_view spec;  // what follows the colon, nested {i} fields included
+    std::string_view field;       // empty for a literal
+    std::string_view format_spec; // what follows the colon, nested {i} fields included
 };
 
 // Splits a formatted pattern into literals and fields, and checks every field before any is
@@ -116,10 +116,10 @@ std::vector<piece> split(const std::string& name_pattern, std::int64_t number) {
         if (c == '}')
             unmatched('}');
         const std::size_t close = check_field(pos);
-        // Every field names i, so "{i" is followed by the closing brace or by a colon and a spec.
-        const std::size_t spec_start = std::min(pos + 3, close);
+        // Every field names i, so "{i" is followed by its closing brace or by a colon.
+        const std::size_t format_start = std::min(pos + 3, close);
         pieces.push_back(
-            {"", p.substr(pos, close - pos + 1), p.substr(spec_start, close - spec_start)});
+            {"", p.substr(pos, close - pos + 1), p.substr(format_start, close - format_start)});
         pieces.emplace_back();
         pos = close;
     }
@@ -152,9 +152,9 @@ std::string as_character(const std::string& name_pattern, std::string_view field
 
 std::string format_field(const std::string& name_pattern, const piece& field, std::int64_t number) {
     // The type comes last, and a c there cannot be a fill, which an alignment always follows.
-    const bool character = field.spec.ends_with('c');
-    const std::string one_field_text =
-        fmt::format("{{0:{}}}", field.spec.substr(0, field.spec.size() - (character ? 1 : 0)));
+    const bool character = field.format_spec.ends_with('c');
+    const std::string one_field_text = fmt::format(
+        "{{0:{}}}", field.format_spec.substr(0, field.format_spec.size() - (character ? 1 : 0)));
     try {
         const auto one_field = fmt::runtime(one_field_text);
         if (character)
