@@ -1,16 +1,26 @@
 // Runs one batch of the generator from the command line, so that it can be timed against peers.
-//   quelbrant_bench <count> <folder> <pattern> <min MB> <max MB> [extension]
-// The numbers are read as the form reads its fields, with the form's messages.
+//   quelbrant_bench [--through-cache] <count> <folder> <pattern> <min MB> <max MB> [extension]
+// The numbers are read as the form reads its fields, with the form's messages. --through-cache
+// writes every file through the page cache, as on a file system that cannot be written around it.
 #include "generator.h"
 #include "whole_number.h"
+#include "zero_file.h"
 
 #include <cstdio>
 #include <optional>
 #include <string>
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "--through-cache") {
+        around_cache_allowed = false;
+        argv[1] = argv[0];
+        --argc;
+        ++argv;
+    }
     if (argc < 6 || argc > 7) {
-        std::fprintf(stderr, "usage: %s <count> <folder> <pattern> <min MB> <max MB> [extension]\n",
+        std::fprintf(stderr,
+                     "usage: %s [--through-cache] <count> <folder> <pattern> <min MB> <max MB> "
+                     "[extension]\n",
                      argv[0]);
         return 2;
     }

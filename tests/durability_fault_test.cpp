@@ -1,8 +1,9 @@
 // Flushes that meet real faults: a folder that may be written but not read, and a device that
-// fails the writes only once they reach it. Each is never a success unless every file is safe.
+// fails the writes once they reach it. Each is never a success unless every file is safe.
 #include "child_process.h"
 #include "generator.h"
 #include "temp_folder.h"
+#include "zero_file.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -88,10 +89,37 @@ bool device_failure(const std::string& reason) {
     return reason == "No space left on device" || reason == "Input/output error";
 }
 
+// Written through the page cache, as on a file system that cannot be written around it, a
+// batch hears of the device's failures only once write-back or a flush reaches them.
+struct through_the_cache {
+    through_the_cache() { around_cache_allowed = false; }
+    ~through_the_cache() { around_cache_allowed = true; }
+};
+
+TEST(durability, a_failure_of_the_device_around_the_cache_stops_the_batch_at_its_write) {
+    failing_device device;
+    if (!device.mounted)
+        GTEST_SKIP() << "needs root, a loop device and mkfs.ext4 to make a failing device";
+    device.fill();
+
+    std::string what = "<no failure>";
+    try {
+        generate_files(5, device.str(), "", 1, 1, "bin");
+    } catch (const generate_error& e) {
+        what = e.what();
+    }
+    const std::string first = "Cannot write '" + device.str() + "/1.bin': ";
+    ASSERT_EQ(what.substr(0, first.size()), first) << what;
+    const std::string reason = what.substr(first.size(), what.find('\n') - first.size());
+    EXPECT_TRUE(device_failure(reason)) << what;
+    EXPECT_FALSE(fs::exists(device.mount_point / "2.bin"));
+}
+
 TEST(durability, a_failure_of_the_device_is_reported_after_the_first_failure) {
     failing_device device;
     if (!device.mounted)
         GTEST_SKIP() << "needs root, a loop device and mkfs.ext4 to make a failing device";
+    const through_the_cache buffered;
     std::ofstream(device.mount_point / "3.bin") << "keep me";
     device.fill();
 
@@ -111,6 +139,7 @@ TEST(durability, a_batch_whose_data_the_device_loses_is_no_success) {
     failing_device device;
     if (!device.mounted)
         GTEST_SKIP() << "needs root, a loop device and mkfs.ext4 to make a failing device";
+    const through_the_cache buffered;
     device.fill();
 
     std::string what = "<no failure>";

@@ -83,13 +83,12 @@ void write_batch(batch_progress& state, write_behind& behind, const std::string&
         behind.next_file(file, file_name);
         bool complete;
         try {
-            complete = write_zeros(file, file_name, file_size,
-                                   [&](std::int64_t offset, std::int64_t length) {
-                                       behind.written(offset, length);
-                                       state.file_bytes_written += length;
-                                       state.batch_bytes_written += length;
-                                       return go_on();
-                                   });
+            complete = write_zeros(file, file_name, file_size, [&](const written_piece& piece) {
+                behind.written(piece);
+                state.file_bytes_written += piece.length;
+                state.batch_bytes_written += piece.length;
+                return go_on();
+            });
         } catch (...) {
             behind.forget_current();
             abandon_file(file);

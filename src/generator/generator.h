@@ -1,6 +1,8 @@
 // Writes one batch of zero-filled filler files into a folder.
 #pragma once
 
+#include "generate_error.h"
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -12,11 +14,6 @@
 // The extensions a file may draw when no fixed one is given, in the order the window lists them.
 inline constexpr std::array<std::string_view, 8> extentions{"zip", "exe", "txt", "py",
                                                             "pdf", "mp4", "mp3", "png"};
-
-// Any failure of a batch; what() names the path or the pattern at fault.
-struct generate_error : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
 
 // Thrown when the progress callback stops a batch: the complete files stay, the one being
 // written is removed.

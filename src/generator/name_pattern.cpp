@@ -1,6 +1,6 @@
 #include "name_pattern.h"
 
-#include "generator.h"
+#include "generate_error.h"
 #include "shown_text.h"
 
 #include <algorithm>

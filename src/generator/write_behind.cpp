@@ -1,6 +1,6 @@
 #include "write_behind.h"
 
-#include "generator.h"
+#include "generate_error.h"
 #include "write_back.h"
 
 #include <exception>
@@ -36,14 +36,16 @@ void write_behind::next_file(native_file file, const std::string& path) {
     folders_.insert(folder_of(path));
 }
 
-void write_behind::written(std::int64_t offset, std::int64_t length) {
+void write_behind::written(const written_piece& piece) {
     if (!current_)
         current_ = std::make_shared<tracked_file>(
             tracked_file{hold_file(current_file_, current_path_), current_path_});
-    start_write_back(*current_->held, offset, length);
-    pieces_.push_back({current_, offset, length});
-    ++current_->pieces_waiting;
-    on_the_way_ += length;
+    if (piece.cached) {
+        start_write_back(*current_->held, piece.offset, piece.length);
+        pieces_.push_back({current_, piece.offset, piece.length});
+        ++current_->pieces_waiting;
+        on_the_way_ += piece.length;
+    }
     while (on_the_way_ > limit_)
         wait_oldest();
     if (ready_.size() >= group_)

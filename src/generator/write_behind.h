@@ -12,9 +12,11 @@
 
 struct held_file;
 
-// Starts write-back of every piece as soon as it is written and waits for the oldest pieces, so
-// that no more than `limit` bytes of the batch sit in memory waiting for the device; without this
-// the page cache can hold gigabytes that a progress bar would already count as written. Complete
+// Starts write-back of every piece that went into the page cache as soon as it is written, and
+// waits for the oldest pieces, so that no more than `limit` bytes of the batch sit in memory
+// waiting for the device; without this the page cache can hold gigabytes that a progress bar
+// would already count as written. Pieces written around the cache are with the device already,
+// and wait only for their file's flush. Complete
 // files are flushed in groups of `group` once their pieces are on the device: the first flush of a
 // group commits the file system's journal for all of them, where a flush per file would wait for
 // one commit each. A file stays open from its first piece to its flush, so at most about
@@ -24,9 +26,10 @@ struct write_behind {
 
     // Pieces that follow belong to this file, just created; its folder is flushed at the end.
     void next_file(native_file file, const std::string& path);
-    // Starts write-back of the piece just written and waits while too much is on its way.
-    // Throws generate_error naming the file when the device reports a failure.
-    void written(std::int64_t offset, std::int64_t length);
+    // Starts write-back of the piece just written, if it went into the page cache, and waits
+    // while too much is on its way. Throws generate_error naming the file when the device reports
+    // a failure.
+    void written(const written_piece& piece);
     // The current file is complete: it is flushed once its pieces are on the device.
     void file_done();
     // Drops the current file without waiting for it or flushing it.

@@ -1,6 +1,6 @@
 #include "file_error.h"
 
-#include "generator.h"
+#include "generate_error.h"
 #include "shown_text.h"
 
 #include <fmt/format.h>

@@ -1,0 +1,172 @@
+// POSIX: open(O_EXCL), the zeros written around the page cache where the file system takes that
+// (O_DIRECT) and gathered into it where not, close, unlink.
+#include "file_error.h"
+#include "zero_file.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+namespace {
+
+// Written around the cache, 4 MiB pieces reach the device's speed (larger ones gain nothing and
+// several writes on their way at once gain nothing either, see bench/piece_sweep), and they let
+// a slow USB stick answer Cancel within a fraction of a second. Every size is a whole number of
+// megabytes, so every piece is aligned as O_DIRECT needs it.
+constexpr std::int64_t piece_size = 4 << 20;
+// Through the cache, a piece is gathered from the first 64 KiB of the buffer over and over, which
+// stay in the CPU's cache while the kernel copies them.
+constexpr std::size_t gather_size = 64 * 1024;
+constexpr std::size_t gathered = piece_size / gather_size;
+
+#ifdef O_DIRECT
+constexpr int direct_flag = O_DIRECT;
+#else
+constexpr int direct_flag = 0;
+#endif
+
+// The one buffer of zeros of the process, made on first use: pages written with zeros, huge ones
+// where the system gives them, since the device then takes a piece in fewer, larger requests. A
+// buffer left untouched would map the kernel's shared zero page 1,024 times over, which the
+// device reads more slowly. Null when there is no memory for it.
+const char* zero_buffer() {
+    static const char* const buffer = [] {
+        constexpr std::size_t huge = 2 << 20;
+        void* mapped = ::mmap(nullptr, piece_size + huge, PROT_READ | PROT_WRITE,
+                              MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED)
+            return static_cast<char*>(nullptr);
+        const auto start = (reinterpret_cast<std::uintptr_t>(mapped) + huge - 1) & ~(huge - 1);
+        char* zeros = reinterpret_cast<char*>(start);
+#ifdef MADV_HUGEPAGE
+        ::madvise(zeros, piece_size, MADV_HUGEPAGE);
+#endif
+        std::fill_n(zeros, piece_size, '\0');
+        return zeros;
+    }();
+    return buffer;
+}
+
+int open_new(const std::string& path, int flags) {
+    int fd;
+    do
+        fd = ::open(path.c_str(), flags, 0666);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// Linux creates the file before it asks the file system whether it takes O_DIRECT, so a refusal
+// leaves the new file behind, empty. It is the batch's own, since O_EXCL found nothing there, and
+// it is opened again to be written through the cache. It must still be an empty regular file with
+// one link, so that nothing another program put there in the meantime is ever written into.
+int reopen_refused(const std::string& path, int flags) {
+    int fd;
+    do
+        fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0 && errno == ENOENT)
+        return open_new(path, flags); // refused before anything was created
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0 || st.st_nlink != 1 ||
+        ::fcntl(fd, F_SETFL, 0) != 0) {
+        ::close(fd);
+        errno = EEXIST;
+        return -1;
+    }
+    return fd;
+}
+
+bool is_direct(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    return direct_flag != 0 && flags >= 0 && (flags & direct_flag) != 0;
+}
+
+// Writes at most one piece, from the buffer as it is or gathered from its start; returns what
+// write(2) returns.
+ssize_t write_piece(int fd, const char* zeros, std::int64_t length, bool direct) {
+    if (direct)
+        return ::write(fd, zeros, static_cast<std::size_t>(length));
+    std::array<iovec, gathered> pieces;
+    std::size_t count = 0;
+    for (; length > 0; ++count) {
+        const auto len = static_cast<std::size_t>(
+            std::min<std::int64_t>(length, static_cast<std::int64_t>(gather_size)));
+        pieces[count] = {const_cast<char*>(zeros), len};
+        length -= static_cast<std::int64_t>(len);
+    }
+    return ::writev(fd, pieces.data(), static_cast<int>(count));
+}
+
+} // namespace
+
+native_file create_new_file(const std::string& path) {
+    refuse_nul(path);
+    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
+    const int direct = around_cache_allowed ? direct_flag : 0;
+    int fd = open_new(path, flags | direct);
+    if (fd < 0 && errno == EINVAL && direct != 0)
+        fd = reopen_refused(path, flags);
+    if (fd < 0)
+        fail("create", path, errno);
+#ifdef F_NOCACHE
+    // macOS has no O_DIRECT; this keeps the data out of its cache. Where the file system does not
+    // take it, the data simply goes through the cache.
+    if (around_cache_allowed)
+        ::fcntl(fd, F_NOCACHE, 1);
+#endif
+    return fd;
+}
+
+bool write_zeros(native_file file, const std::string& path, std::int64_t size,
+                 const piece_written& after_piece) {
+    const int fd = static_cast<int>(file);
+    const char* zeros = size > 0 ? zero_buffer() : nullptr;
+    if (size > 0 && !zeros)
+        fail("write", path, ENOMEM);
+    bool direct = is_direct(fd);
+    for (std::int64_t offset = 0; offset < size;) {
+        const ssize_t written = write_piece(fd, zeros, std::min(size - offset, piece_size), direct);
+        if (written < 0 && errno == EINVAL && direct) {
+            // Some file systems take O_DIRECT at open and refuse it at the first write, as every
+            // one does for a length it cannot align: the rest goes through the cache.
+            if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~direct_flag) != 0)
+                fail("write", path, errno);
+            direct = false;
+            continue;
+        }
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            fail("write", path, errno);
+        }
+        // A write that makes no progress means the device has no room left.
+        if (written == 0)
+            fail("write", path, ENOSPC);
+        if (after_piece && !after_piece({offset, written, !direct}))
+            return false;
+        offset += written;
+    }
+    return true;
+}
+
+void close_file(native_file file, const std::string& path) {
+    // Linux releases the descriptor even when close reports EINTR, so only other errors count.
+    if (::close(static_cast<int>(file)) != 0 && errno != EINTR)
+        fail("close", path, errno);
+}
+
+void abandon_file(native_file file) {
+    ::close(static_cast<int>(file));
+}
+
+void remove_new_file(const std::string& path) {
+    if (::unlink(path.c_str()) != 0)
+        fail("remove", path, errno);
+}
