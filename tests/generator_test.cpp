@@ -189,4 +189,48 @@ TEST(write_zeros, writes_sizes_that_are_not_whole_buffers_or_pieces) {
     }
 }
 
+// Whatever way each piece takes, around the cache or through it, the pieces tile the file, and
+// when the cache may not be bypassed every piece goes through it.
+struct piece_case {
+    const char* name;
+    std::int64_t size;
+    bool around_allowed;
+};
+
+constexpr std::int64_t piece_bytes = 4 * 1'048'576;
+
+const piece_case piece_cases[] = {
+    {"whole_pieces", 2 * piece_bytes, true},
+    {"a_tail_of_no_whole_block", piece_bytes + 5, true},
+    {"only_part_of_a_block", 5, true},
+    {"through_the_cache_by_choice", 2 * piece_bytes + 5, false},
+};
+
+TEST(write_zeros, tiles_the_file_around_the_cache_or_through_it) {
+    temp_folder out;
+    for (const piece_case& row : piece_cases) {
+        SCOPED_TRACE(row.name);
+        around_cache_allowed = row.around_allowed;
+        const std::string path = (out.path / row.name).string();
+        const native_file file = create_new_file(path);
+        std::vector<written_piece> pieces;
+        EXPECT_TRUE(write_zeros(file, path, row.size, [&](const written_piece& piece) {
+            pieces.push_back(piece);
+            return true;
+        }));
+        close_file(file, path);
+        around_cache_allowed = true;
+
+        std::int64_t next = 0;
+        for (const written_piece& piece : pieces) {
+            EXPECT_EQ(piece.offset, next);
+            EXPECT_TRUE(piece.cached || row.around_allowed) << "the piece at " << piece.offset;
+            next += piece.length;
+        }
+        EXPECT_EQ(next, row.size);
+        EXPECT_EQ(fs::file_size(path), static_cast<std::uintmax_t>(row.size));
+        EXPECT_TRUE(is_dense_zeros(path));
+    }
+}
+
 } // namespace

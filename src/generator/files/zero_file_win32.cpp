@@ -1,23 +1,59 @@
-// Windows: CreateFileW(CREATE_NEW) after refusing what would open a stream or a device, a loop of
-// WriteFile from one small buffer, CloseHandle, DeleteFileW.
+// Windows: CreateFileW(CREATE_NEW) after refusing what would open a stream or a device, the zeros
+// written around the cache (FILE_FLAG_NO_BUFFERING) where the volume takes it and through it
+// where not, CloseHandle, DeleteFileW.
 #include "file_error.h"
 #include "win32_text.h"
 #include "windows_names.h"
 #include "zero_file.h"
 
 #include <algorithm>
+#include <set>
 #include <windows.h>
 
 namespace {
 
-// Each piece is written from this one small buffer, so memory does not grow with the file; the
-// pieces are as large as on other systems, so Cancel answers as quickly.
-constexpr DWORD zero_buffer_size = 64 * 1024;
-constexpr std::int64_t piece_size = 64 * std::int64_t{zero_buffer_size};
-alignas(4096) char zero_buffer[zero_buffer_size];
+// The same pieces as on other systems, so Cancel answers as quickly; through the cache each is
+// written in 64 KiB calls from the start of the buffer, which stay in the CPU's cache.
+constexpr std::int64_t piece_size = 4 << 20;
+constexpr DWORD cached_call = 64 * 1024;
+// Unbuffered writes must be whole sectors; this is a multiple of every sector size in use.
+constexpr std::int64_t sector_multiple = 4096;
+
+// The one buffer of zeros of the process, made on first use. VirtualAlloc gives it zeroed and
+// aligned far beyond any sector. Null when there is no memory for it.
+const char* zero_buffer() {
+    static const char* const buffer = static_cast<const char*>(
+        ::VirtualAlloc(nullptr, piece_size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    return buffer;
+}
+
+// The files this process opened without buffering; a handle cannot be asked how it was opened.
+std::set<native_file>& unbuffered() {
+    static std::set<native_file> files;
+    return files;
+}
 
 HANDLE handle_of(native_file file) {
     return reinterpret_cast<HANDLE>(file);
+}
+
+HANDLE create(const std::wstring& path, DWORD flags) {
+    return ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                         FILE_ATTRIBUTE_NORMAL | flags, nullptr);
+}
+
+void write_all(native_file file, const std::string& path, const char* zeros, DWORD length,
+               DWORD call) {
+    for (DWORD done = 0; done < length;) {
+        const DWORD chunk = std::min(length - done, call);
+        DWORD written = 0;
+        if (!::WriteFile(handle_of(file), zeros, chunk, &written, nullptr))
+            fail_windows("write", path, ::GetLastError());
+        // A write that makes no progress means the device has no room left.
+        if (written == 0)
+            fail_windows("write", path, ERROR_DISK_FULL);
+        done += written;
+    }
 }
 
 } // namespace
@@ -26,34 +62,57 @@ native_file create_new_file(const std::string& path) {
     refuse_nul(path);
     if (const auto fault = windows_name_fault(path))
         fail_because("create", path, *fault);
-    const HANDLE file =
-        ::CreateFileW(windows_path(path, "create").c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const std::wstring wide_path = windows_path(path, "create");
+    HANDLE file = INVALID_HANDLE_VALUE;
+    bool around = false;
+    if (around_cache_allowed) {
+        file = create(wide_path, FILE_FLAG_NO_BUFFERING);
+        around = file != INVALID_HANDLE_VALUE;
+        // A volume that cannot write around its cache, as some network redirectors, refuses the
+        // flag before it creates anything.
+        const DWORD error = around ? ERROR_SUCCESS : ::GetLastError();
+        if (!around && error != ERROR_INVALID_PARAMETER && error != ERROR_NOT_SUPPORTED)
+            fail_windows("create", path, error);
+    }
+    if (!around)
+        file = create(wide_path, 0);
     if (file == INVALID_HANDLE_VALUE)
         fail_windows("create", path, ::GetLastError());
     if (::GetFileType(file) != FILE_TYPE_DISK) {
         ::CloseHandle(file);
         fail_because("create", path, "it opens as a device, not as a file on a disk");
     }
-    return reinterpret_cast<native_file>(file);
+    const auto created = reinterpret_cast<native_file>(file);
+    if (around)
+        unbuffered().insert(created);
+    return created;
 }
 
 bool write_zeros(native_file file, const std::string& path, std::int64_t size,
                  const piece_written& after_piece) {
+    const char* zeros = size > 0 ? zero_buffer() : nullptr;
+    if (size > 0 && !zeros)
+        fail_windows("write", path, ERROR_NOT_ENOUGH_MEMORY);
+    const bool around = unbuffered().count(file) != 0;
     for (std::int64_t offset = 0; offset < size;) {
         const std::int64_t length = std::min(size - offset, piece_size);
-        for (std::int64_t done = 0; done < length;) {
-            const auto chunk =
-                static_cast<DWORD>(std::min<std::int64_t>(length - done, zero_buffer_size));
-            DWORD written = 0;
-            if (!::WriteFile(handle_of(file), zero_buffer, chunk, &written, nullptr))
-                fail_windows("write", path, ::GetLastError());
-            // A write that makes no progress means the device has no room left.
-            if (written == 0)
-                fail_windows("write", path, ERROR_DISK_FULL);
-            done += written;
+        if (around) {
+            // A last piece that is not whole sectors is written up to the next whole one, and
+            // the file then cut back to its size.
+            const std::int64_t whole =
+                (length + sector_multiple - 1) / sector_multiple * sector_multiple;
+            write_all(file, path, zeros, static_cast<DWORD>(whole), static_cast<DWORD>(whole));
+            if (whole != length) {
+                FILE_END_OF_FILE_INFO end{};
+                end.EndOfFile.QuadPart = offset + length;
+                if (!::SetFileInformationByHandle(handle_of(file), FileEndOfFileInfo, &end,
+                                                  sizeof end))
+                    fail_windows("write", path, ::GetLastError());
+            }
+        } else {
+            write_all(file, path, zeros, static_cast<DWORD>(length), cached_call);
         }
-        if (after_piece && !after_piece(offset, length))
+        if (after_piece && !after_piece({offset, length, !around}))
             return false;
         offset += length;
     }
@@ -61,11 +120,13 @@ bool write_zeros(native_file file, const std::string& path, std::int64_t size,
 }
 
 void close_file(native_file file, const std::string& path) {
+    unbuffered().erase(file);
     if (!::CloseHandle(handle_of(file)))
         fail_windows("close", path, ::GetLastError());
 }
 
 void abandon_file(native_file file) {
+    unbuffered().erase(file);
     ::CloseHandle(handle_of(file));
 }
 
