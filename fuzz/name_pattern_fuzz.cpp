@@ -60,6 +60,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const generate_error& e) {
         if (std::string_view(e.what()).rfind("The file name pattern '", 0) != 0)
             std::abort();
+        // A message quotes the pattern and at most one field of it, each shortened to 1,000
+        // characters of at most four bytes, or two for a NUL spelled out: whatever the bytes, a
+        // message stays small.
+        if (std::strlen(e.what()) > 2 * 1000 * 4 + 500)
+            std::abort();
     }
     return 0;
 }

@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 #include <pwd.h>
+#include <sstream>
 #include <unistd.h>
 #include <vector>
 
@@ -89,6 +91,25 @@ bool device_failure(const std::string& reason) {
     return reason == "No space left on device" || reason == "Input/output error";
 }
 
+// A message as a batch ends one: the failure that stopped it, then after a blank line one line
+// for each file or folder that is not safe, keyed by the path it names, with its reason.
+struct ending {
+    std::string lead;
+    std::map<std::string, std::string> unsafe;
+};
+
+ending ending_of(const std::string& what) {
+    ending out;
+    const auto blank = what.find("\n\n");
+    out.lead = what.substr(0, blank);
+    std::istringstream rest(blank == std::string::npos ? "" : what.substr(blank + 2));
+    for (std::string line; std::getline(rest, line);) {
+        const auto quote = line.find('\''), end = line.find("': ");
+        out.unsafe[line.substr(quote + 1, end - quote - 1)] = line.substr(end + 3);
+    }
+    return out;
+}
+
 // Written through the page cache, as on a file system that cannot be written around it, a
 // batch hears of the device's failures only once write-back or a flush reaches them.
 struct through_the_cache {
@@ -129,10 +150,16 @@ TEST(durability, a_failure_of_the_device_is_reported_after_the_first_failure) {
     } catch (const generate_error& e) {
         what = e.what();
     }
-    const std::string first = "Cannot create '" + device.str() + "/3.bin': File exists\n\n";
-    const std::string flush = "Cannot write '" + device.str() + "/1.bin': ";
-    ASSERT_EQ(what.substr(0, first.size() + flush.size()), first + flush) << what;
-    EXPECT_TRUE(device_failure(what.substr(first.size() + flush.size()))) << what;
+    // The batch stopped at the third file; the two before it got to memory only, and the
+    // device lost them, so each is named.
+    const ending end = ending_of(what);
+    EXPECT_EQ(end.lead, "Cannot create '" + device.str() + "/3.bin': File exists") << what;
+    for (const char* name : {"/1.bin", "/2.bin"}) {
+        ASSERT_TRUE(end.unsafe.count(device.str() + name)) << what;
+        EXPECT_TRUE(device_failure(end.unsafe.at(device.str() + name))) << what;
+    }
+    for (const auto& [path, reason] : end.unsafe)
+        EXPECT_TRUE(device_failure(reason)) << path;
 }
 
 TEST(durability, a_batch_whose_data_the_device_loses_is_no_success) {
@@ -148,9 +175,14 @@ TEST(durability, a_batch_whose_data_the_device_loses_is_no_success) {
     } catch (const generate_error& e) {
         what = e.what();
     }
+    // Both files were written whole into memory before the flush of the first found the failure,
+    // which stops the batch there: the second, made a moment after, is removed.
     const std::string flush = "Cannot write '" + device.str() + "/1.bin': ";
-    ASSERT_EQ(what.substr(0, flush.size()), flush) << what;
-    EXPECT_TRUE(device_failure(what.substr(flush.size()))) << what;
+    const ending end = ending_of(what);
+    ASSERT_EQ(end.lead.substr(0, flush.size()), flush) << what;
+    EXPECT_TRUE(device_failure(end.lead.substr(flush.size()))) << what;
+    EXPECT_FALSE(fs::exists(device.mount_point / "2.bin"));
+    EXPECT_FALSE(end.unsafe.count(device.str() + "/2.bin")) << what;
 }
 
 } // namespace

@@ -183,7 +183,7 @@ TEST(write_zeros, writes_sizes_that_are_not_whole_buffers_or_pieces) {
     for (std::int64_t size : {std::int64_t{1}, buffer - 1, buffer, buffer + 1, 3 * buffer + 17,
                               piece - 1, piece + 1, 2 * piece + buffer + 5}) {
         const auto file = out.path / std::to_string(size);
-        write_zero_file(file.string(), size);
+        write_zero_file(out.str(), std::to_string(size), size);
         EXPECT_EQ(fs::file_size(file), static_cast<std::uintmax_t>(size));
         EXPECT_TRUE(is_dense_zeros(file));
     }
@@ -211,14 +211,16 @@ TEST(write_zeros, tiles_the_file_around_the_cache_or_through_it) {
     for (const piece_case& row : piece_cases) {
         SCOPED_TRACE(row.name);
         around_cache_allowed = row.around_allowed;
-        const std::string path = (out.path / row.name).string();
-        const native_file file = create_new_file(path);
+        const held_folder folder = open_folder(out.str(), row.name);
+        const std::string path = path_in(folder, row.name);
+        const native_file file = create_new_file(folder, row.name);
         std::vector<written_piece> pieces;
         EXPECT_TRUE(write_zeros(file, path, row.size, [&](const written_piece& piece) {
             pieces.push_back(piece);
             return true;
         }));
         close_file(file, path);
+        close_folder(folder);
         around_cache_allowed = true;
 
         std::int64_t next = 0;

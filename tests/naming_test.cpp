@@ -2,6 +2,7 @@
 #include "generator.h"
 #include "name_pattern.h"
 #include "platform.h"
+#include "shown_text.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -163,6 +164,30 @@ TEST(base_name, a_long_pattern_is_shortened_in_the_middle_of_the_message) {
     EXPECT_THROW_MSG(base_name(at_the_limit, 1), generate_error,
                      "The file name pattern '" + at_the_limit + "' has the unknown field '{n}'" +
                          std::string(only_i));
+}
+
+// Text that is no UTF-8 is counted by its bytes, each well-formed character as one, so any text
+// over 1,000 of them is shortened, and no well-formed character is split.
+TEST(shown_text, counts_bytes_that_are_no_utf8_as_characters_of_their_own) {
+    auto repeated = [](std::string_view text, int times) {
+        std::string out;
+        for (int i = 0; i < times; ++i)
+            out += text;
+        return out;
+    };
+    const std::string stray = "\x80", high = "\xff", e = "\u00e9", cut = "\xe2\x82";
+    EXPECT_EQ(shown_text(repeated(stray, 5000)),
+              repeated(stray, 500) + "\u2026" + repeated(stray, 499));
+    EXPECT_EQ(shown_text(repeated(stray, 1000)), repeated(stray, 1000));
+    EXPECT_EQ(shown_text(repeated(e, 600) + repeated(high, 600)),
+              repeated(e, 500) + "\u2026" + repeated(high, 499));
+    // A character cut short is no character: each of its bytes counts alone.
+    EXPECT_EQ(shown_text(repeated(cut, 600)),
+              repeated(cut, 250) + "\u2026" + repeated("\x82", 1) + repeated(cut, 249));
+    // Overlong forms and surrogates are no characters either.
+    EXPECT_EQ(shown_text(repeated("\xc0\xaf", 501)).size(), 500 + 3 + 499u);
+    EXPECT_EQ(shown_text(repeated("\xed\xa0\x80", 334)).size(), 500 + 3 + 499u);
+    EXPECT_LE(std::string(shown_text(repeated(stray, 5000))).size(), 1500u);
 }
 
 TEST(base_name, a_number_used_as_width_is_bounded_too) {

@@ -137,7 +137,7 @@ TEST(windows_names, device_names_are_refused_with_any_extension_or_case) {
         const std::string path = out.str() + "/" + name;
         std::string what;
         try {
-            write_zero_file(path, 0);
+            write_zero_file(out.str(), name, 0);
         } catch (const generate_error& e) {
             what = e.what();
         }
@@ -147,7 +147,7 @@ TEST(windows_names, device_names_are_refused_with_any_extension_or_case) {
     }
     for (const std::string name :
          {"a<b", "a>b", "a\"b", "a|b", "a?b", "a*b", "a\tb", "end.", "end "}) {
-        EXPECT_THROW(write_zero_file(out.str() + "/" + name, 0), generate_error) << name;
+        EXPECT_THROW(write_zero_file(out.str(), name, 0), generate_error) << name;
     }
     EXPECT_TRUE(out.names().empty());
 }

@@ -2,11 +2,14 @@
 
 #include "name_pattern.h"
 #include "random_source.h"
+#include "shown_text.h"
+#include "write_back.h"
 #include "write_behind.h"
 #include "zero_file.h"
 
 #include <fmt/format.h>
 #include <limits>
+#include <string_view>
 
 namespace {
 
@@ -18,8 +21,7 @@ constexpr std::int64_t max_waiting = 64 * megabyte;
 
 // Complete files flushed together once write-back has put their data on the device: the first
 // flush of a group commits the journal for all of them, and each of the others costs one flush of
-// the device's cache. A group, plus the files whose pieces are still on their way, stays well
-// below the 1,024 descriptors a desktop session allows by default (see bench/flush_sweep).
+// the device's cache (see bench/flush_sweep). Fewer where the process may open fewer files.
 constexpr std::size_t flush_group = 256;
 
 std::string pick_ext(const std::optional<std::string>& selected_ext) {
@@ -64,9 +66,23 @@ std::optional<std::int64_t> known_total(std::int64_t files_len, std::int64_t min
     return files_len * min_size * megabyte;
 }
 
+// What a batch holds from its first file on: the folder it writes into, and what keeps its
+// files in step with the device.
+struct open_batch {
+    explicit open_batch(const std::string& folder, const std::string& first_file)
+        : folder(open_folder(folder, first_file)),
+          behind(this->folder, max_waiting, files_to_hold(this->folder, flush_group)) {}
+    ~open_batch() { close_folder(folder); }
+    open_batch(const open_batch&) = delete;
+    open_batch& operator=(const open_batch&) = delete;
+
+    held_folder folder;
+    write_behind behind;
+};
+
 // Writes the files one by one; throws generate_cancelled or the first failure. Whatever it
-// created is left to `behind` to flush.
-void write_batch(batch_progress& state, write_behind& behind, const std::string& folder,
+// created is left to the batch's write_behind to flush.
+void write_batch(batch_progress& state, std::optional<open_batch>& batch, const std::string& folder,
                  const std::string& name_pattern, std::int64_t min_size, std::int64_t max_size,
                  const std::optional<std::string>& selected_ext,
                  const std::function<bool()>& go_on) {
@@ -74,41 +90,71 @@ void write_batch(batch_progress& state, write_behind& behind, const std::string&
         if (!go_on())
             throw generate_cancelled(state.files_done);
         const std::string ext = pick_ext(selected_ext);
-        const std::string file_name = folder + "/" + base_name(name_pattern, number) + "." + ext;
+        const std::string name = base_name(name_pattern, number) + "." + ext;
         const std::int64_t file_size = byte_count(pick_megabytes(min_size, max_size));
         state.file_bytes_written = 0;
         state.file_bytes_total = file_size;
 
-        const native_file file = create_new_file(file_name);
-        behind.next_file(file, file_name);
+        if (!batch)
+            batch.emplace(folder, folder + "/" + name);
+        write_behind& behind = batch->behind;
+        const std::string path = path_in(batch->folder, name);
+        const native_file file = create_new_file(batch->folder, name);
+        behind.next_file(file, name);
         bool complete;
         try {
-            complete = write_zeros(file, file_name, file_size, [&](const written_piece& piece) {
+            complete = write_zeros(file, path, file_size, [&](const written_piece& piece) {
                 behind.written(piece);
                 state.file_bytes_written += piece.length;
                 state.batch_bytes_written += piece.length;
                 return go_on();
             });
         } catch (...) {
-            behind.forget_current();
             abandon_file(file);
+            behind.abandon_current();
             throw;
         }
         if (!complete) {
             // The batch created this file a moment ago, so removing it loses nothing.
-            behind.forget_current();
             abandon_file(file);
-            remove_new_file(file_name);
             state.batch_bytes_written -= state.file_bytes_written;
             state.file_bytes_written = 0;
+            behind.remove_current();
             throw generate_cancelled(state.files_done);
         }
-        close_file(file, file_name);
+        try {
+            close_file(file, path);
+        } catch (...) {
+            behind.abandon_current();
+            throw;
+        }
         behind.file_done();
         ++state.files_done;
         state.file_bytes_written = 0;
         state.file_bytes_total = 0;
     }
+}
+
+// Said in place of "Success" when the folder's path leads elsewhere by the end of the batch; with
+// the count of a batch that wrote every file.
+std::string moved_folder(const std::string& folder, std::int64_t complete) {
+    const std::string where = "in the folder that was at that path when the batch began";
+    return fmt::format(
+        "'{}' is no longer the folder this batch wrote into: another program moved it or put "
+        "another in its place while the batch ran. {}",
+        shown_text(folder),
+        complete > 0
+            ? fmt::format("All {} files are complete and safe, {}.", complete, where)
+            : fmt::format("The files this message does not name as unsafe are {}.", where));
+}
+
+// The parts of a message, each after a blank line, leaving out those that are empty.
+std::string joined(std::initializer_list<std::string_view> parts) {
+    std::string out;
+    for (std::string_view part : parts)
+        if (!part.empty())
+            out += (out.empty() ? "" : "\n\n") + std::string(part);
+    return out;
 }
 
 } // namespace
@@ -128,33 +174,45 @@ void generate_files(std::int64_t files_len, const std::string& folder,
     batch_progress state;
     state.files_total = files_len;
     state.batch_bytes_total = known_total(files_len, min_size, max_size);
-    write_behind behind(max_waiting, flush_group);
+    std::optional<open_batch> batch;
     // Every outcome, success, cancel or failure, flushes what the batch created before the
-    // caller hears of it, so that no file it reports can still be lost.
-    const auto finish = [&] {
+    // caller hears of it, so that no file it reports can still be lost. Returns what else the
+    // user must know: the files and folders that are not safe, and a folder moved meanwhile.
+    const auto finish = [&](bool stopped) -> std::string {
         state.finishing = true;
         const auto tell = [&] {
             if (progress)
                 progress(state);
         };
         tell();
-        behind.finish(tell);
+        if (!batch)
+            return {};
+        std::string unsafe;
+        try {
+            unsafe = batch->behind.finish(stopped, tell);
+        } catch (const generate_error& failure) {
+            unsafe = failure.what();
+        }
+        const bool moved = !folder_still_at_its_path(batch->folder);
+        batch.reset();
+        if (!moved)
+            return unsafe;
+        return joined({unsafe, moved_folder(folder, !stopped && unsafe.empty() ? files_len : 0)});
     };
     try {
-        write_batch(state, behind, folder, name_pattern, min_size, max_size, selected_ext,
+        write_batch(state, batch, folder, name_pattern, min_size, max_size, selected_ext,
                     [&] { return !progress || progress(state); });
-    } catch (const generate_cancelled&) {
-        finish();
+    } catch (const generate_cancelled& cancelled) {
+        if (const std::string more = finish(true); !more.empty())
+            throw generate_error(joined({cancelled.what(), more}));
         throw;
     } catch (const std::exception& first) {
-        try {
-            finish();
-        } catch (const generate_error& flush) {
-            // The first failure is what the user acted on; the flush failure says which earlier
-            // file is not safe either.
-            throw generate_error(fmt::format("{}\n\n{}", first.what(), flush.what()));
-        }
+        // The first failure is what stopped the batch; what follows says which earlier files
+        // are not safe either.
+        if (const std::string more = finish(true); !more.empty())
+            throw generate_error(joined({first.what(), more}));
         throw;
     }
-    finish();
+    if (const std::string more = finish(false); !more.empty())
+        throw generate_error(more);
 }

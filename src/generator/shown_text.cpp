@@ -7,16 +7,38 @@ namespace {
 constexpr std::size_t max_shown = 1000;
 constexpr std::string_view ellipsis = "\u2026";
 
-bool starts_character(char byte) {
-    return (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+// How many bytes the character at `at` takes when it is well-formed UTF-8: no stray or missing
+// continuation bytes, no overlong form, no surrogate, nothing beyond U+10FFFF. Any other byte
+// counts as one character of its own, so that text that is no UTF-8 is counted by its bytes.
+std::size_t character_length(std::string_view text, std::size_t at) {
+    const auto byte = [&](std::size_t i) {
+        return static_cast<unsigned char>(text[at + i]);
+    };
+    const unsigned char lead = byte(0);
+    const std::size_t length = lead < 0x80   ? 1
+                               : lead < 0xC2 ? 0
+                               : lead < 0xE0 ? 2
+                               : lead < 0xF0 ? 3
+                               : lead < 0xF5 ? 4
+                                             : 0;
+    if (length <= 1 || at + length > text.size())
+        return 1;
+    for (std::size_t i = 1; i < length; ++i)
+        if ((byte(i) & 0xC0) != 0x80)
+            return 1;
+    // The second byte's range rules out overlong forms, surrogates and code points past U+10FFFF.
+    const unsigned char second = byte(1);
+    if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) ||
+        (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second > 0x8F))
+        return 1;
+    return length;
 }
 
 // Where the character after the first `count` characters of text starts.
 std::size_t after_characters(std::string_view text, std::size_t count) {
     std::size_t at = 0;
-    for (std::size_t seen = 0; at < text.size(); ++at)
-        if (starts_character(text[at]) && seen++ == count)
-            break;
+    for (std::size_t seen = 0; at < text.size() && seen < count; ++seen)
+        at += character_length(text, at);
     return at;
 }
 
@@ -32,8 +54,8 @@ std::string spell_nuls(std::string_view text) {
 
 std::string shown_text(std::string_view text) {
     std::size_t characters = 0;
-    for (char c : text)
-        characters += starts_character(c) ? 1 : 0;
+    for (std::size_t at = 0; at < text.size(); at += character_length(text, at))
+        ++characters;
     if (characters <= max_shown)
         return spell_nuls(text);
     const std::size_t head = max_shown / 2, tail = max_shown - head - 1;

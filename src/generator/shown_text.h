@@ -6,5 +6,6 @@
 
 // The text with every NUL spelled out as \0, since what() is read up to the first NUL; a text of
 // more than 1,000 characters keeps its first and last ones, with "…" in place of the middle, so
-// that a huge pattern or path does not make a huge message box.
+// that a huge pattern or path does not make a huge message box. Each byte that is no part of a
+// well-formed UTF-8 character counts as a character of its own, and no character is ever split.
 std::string shown_text(std::string_view text);

@@ -4,6 +4,7 @@
 
 #include "zero_file.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -27,5 +28,10 @@ void wait_write_back(held_file& file, std::int64_t offset, std::int64_t length);
 // generate_error naming the file.
 void flush_file(held_file& file);
 
-// Returns once the folder's entries are on the device. Throws generate_error naming the folder.
-void flush_folder(const std::string& folder);
+// Returns once the entries of the folder, or of its sub-folder sub ("" for the folder itself),
+// are on the device. Throws generate_error naming that folder.
+void flush_folder(const held_folder& folder, const std::string& sub);
+
+// How many files a batch may hold open at once, beside the one it writes and the folder, from
+// what the process may still open now, less a margin for the program's own needs; at least 1.
+std::size_t files_to_hold(const held_folder& folder, std::size_t at_most);

@@ -1,12 +1,23 @@
 #include "zero_file.h"
 
-void write_zero_file(const std::string& path, std::int64_t size) {
-    const native_file file = create_new_file(path);
+std::string path_in(const held_folder& folder, const std::string& name) {
+    return folder.path + "/" + name;
+}
+
+void write_zero_file(const std::string& folder, const std::string& name, std::int64_t size) {
+    const held_folder held = open_folder(folder, folder + "/" + name);
     try {
-        write_zeros(file, path, size);
+        const native_file file = create_new_file(held, name);
+        try {
+            write_zeros(file, path_in(held, name), size);
+        } catch (...) {
+            abandon_file(file);
+            throw;
+        }
+        close_file(file, path_in(held, name));
     } catch (...) {
-        abandon_file(file);
+        close_folder(held);
         throw;
     }
-    close_file(file, path);
+    close_folder(held);
 }

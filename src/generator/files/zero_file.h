@@ -8,14 +8,34 @@
 // An open file: a descriptor on POSIX systems, a HANDLE on Windows.
 using native_file = std::intptr_t;
 
+// The folder a batch writes into, opened once at its first file, so that every file of the batch
+// is created in that one folder and flushed there, whatever another program renames or puts in
+// its place meanwhile.
+struct held_folder {
+    native_file handle; // a descriptor or a HANDLE of the folder itself
+    std::string path;   // as given, to name it and its files in messages
+};
+
+// Opens the folder that paths "<folder>/<name>" lead into. Throws generate_error naming the
+// batch's first file, since the folder stands in its path: "Cannot create '<first_file>': ...".
+held_folder open_folder(const std::string& folder, const std::string& first_file);
+
+// Closes the folder; what closing says changes nothing for files already flushed.
+void close_folder(const held_folder& folder);
+
+// Whether the folder's path still leads to the folder held, and not to one that was renamed
+// there or made anew after another program moved it away.
+bool folder_still_at_its_path(const held_folder& folder);
+
 // Whether new files are written around the page cache where the file system takes that. Only
 // tests and benchmarks clear it, to reach the buffered way on any file system.
 inline bool around_cache_allowed = true;
 
-// Creates path exclusively for writing: an existing file, folder or link there is a failure and
-// is left as it was. The file is opened to be written around the page cache where the file
-// system takes that, and through it where not. Throws generate_error.
-native_file create_new_file(const std::string& path);
+// Creates the file name (which may lead into existing sub-folders) inside the folder,
+// exclusively for writing: an existing file, folder or link there is a failure and is left as it
+// was. The file is opened to be written around the page cache where the file system takes that,
+// and through it where not. Throws generate_error naming "<folder>/<name>".
+native_file create_new_file(const held_folder& folder, const std::string& name);
 
 // A piece of a file just written.
 struct written_piece {
@@ -43,7 +63,11 @@ void close_file(native_file file, const std::string& path);
 void abandon_file(native_file file);
 
 // Removes a file that the batch has just created and closed. Throws generate_error.
-void remove_new_file(const std::string& path);
+void remove_new_file(const held_folder& folder, const std::string& name);
 
-// Creates path, writes size zero bytes and closes it, on failure too. Throws generate_error.
-void write_zero_file(const std::string& path, std::int64_t size);
+// The path of a file of the folder, as messages name it.
+std::string path_in(const held_folder& folder, const std::string& name);
+
+// Creates name in folder, writes size zero bytes and closes both, on failure too. Throws
+// generate_error.
+void write_zero_file(const std::string& folder, const std::string& name, std::int64_t size);

@@ -1,5 +1,5 @@
-// POSIX: open(O_EXCL), the zeros written around the page cache where the file system takes that
-// (O_DIRECT) and gathered into it where not, close, unlink.
+// POSIX: the folder held open, openat(O_EXCL) in it, the zeros written around the page cache
+// where the file system takes that (O_DIRECT) and gathered into it where not, close, unlinkat.
 #include "file_error.h"
 #include "zero_file.h"
 
@@ -52,25 +52,39 @@ const char* zero_buffer() {
     return buffer;
 }
 
-int open_new(const std::string& path, int flags) {
+// Only a descriptor to find the folder by, which needs no right to read it: a drop box, which
+// may be written and searched but not read, is a folder like any other.
+#if defined(O_PATH)
+constexpr int folder_flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#elif defined(O_SEARCH)
+constexpr int folder_flags = O_SEARCH | O_DIRECTORY | O_CLOEXEC;
+#else
+constexpr int folder_flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+
+int open_at(int folder, const char* name, int flags) {
     int fd;
     do
-        fd = ::open(path.c_str(), flags, 0666);
+        fd = ::openat(folder, name, flags, 0666);
     while (fd < 0 && errno == EINTR);
     return fd;
+}
+
+// "<folder>//<name>" names the same file as "<folder>/<name>", and a name that starts with a
+// slash must not leave the folder held for the root.
+const char* relative(const std::string& name) {
+    const auto start = name.find_first_not_of('/');
+    return name.c_str() + (start == std::string::npos ? name.size() : start);
 }
 
 // Linux creates the file before it asks the file system whether it takes O_DIRECT, so a refusal
 // leaves the new file behind, empty. It is the batch's own, since O_EXCL found nothing there, and
 // it is opened again to be written through the cache. It must still be an empty regular file with
 // one link, so that nothing another program put there in the meantime is ever written into.
-int reopen_refused(const std::string& path, int flags) {
-    int fd;
-    do
-        fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    while (fd < 0 && errno == EINTR);
+int reopen_refused(int folder, const char* name, int flags) {
+    int fd = open_at(folder, name, O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0 && errno == ENOENT)
-        return open_new(path, flags); // refused before anything was created
+        return open_at(folder, name, flags); // refused before anything was created
     if (fd < 0)
         return -1;
     struct stat st {};
@@ -106,13 +120,37 @@ ssize_t write_piece(int fd, const char* zeros, std::int64_t length, bool direct)
 
 } // namespace
 
-native_file create_new_file(const std::string& path) {
+held_folder open_folder(const std::string& folder, const std::string& first_file) {
+    refuse_nul(first_file);
+    // With the slash, an empty folder text is the root, as "/<name>" is, and a path to anything
+    // but a folder fails as creating a file in it would.
+    const int fd = open_at(AT_FDCWD, (folder + "/").c_str(), folder_flags);
+    if (fd < 0)
+        fail("create", first_file, errno);
+    return {fd, folder};
+}
+
+void close_folder(const held_folder& folder) {
+    ::close(static_cast<int>(folder.handle));
+}
+
+bool folder_still_at_its_path(const held_folder& folder) {
+    struct stat held {
+    }, now{};
+    return ::fstat(static_cast<int>(folder.handle), &held) == 0 &&
+           ::stat((folder.path + "/").c_str(), &now) == 0 && held.st_dev == now.st_dev &&
+           held.st_ino == now.st_ino;
+}
+
+native_file create_new_file(const held_folder& folder, const std::string& name) {
+    const std::string path = path_in(folder, name);
     refuse_nul(path);
+    const int at = static_cast<int>(folder.handle);
     const int flags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
     const int direct = around_cache_allowed ? direct_flag : 0;
-    int fd = open_new(path, flags | direct);
+    int fd = open_at(at, relative(name), flags | direct);
     if (fd < 0 && errno == EINVAL && direct != 0)
-        fd = reopen_refused(path, flags);
+        fd = reopen_refused(at, relative(name), flags);
     if (fd < 0)
         fail("create", path, errno);
 #ifdef F_NOCACHE
@@ -166,7 +204,7 @@ void abandon_file(native_file file) {
     ::close(static_cast<int>(file));
 }
 
-void remove_new_file(const std::string& path) {
-    if (::unlink(path.c_str()) != 0)
-        fail("remove", path, errno);
+void remove_new_file(const held_folder& folder, const std::string& name) {
+    if (::unlinkat(static_cast<int>(folder.handle), relative(name), 0) != 0)
+        fail("remove", path_in(folder, name), errno);
 }
