@@ -5,6 +5,7 @@
 #include "temp_folder.h"
 #include "zero_file.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -45,9 +46,9 @@ TEST(durability, a_folder_that_may_be_written_but_not_read_is_no_failure) {
     }
 }
 
-// A 64 MiB ext4 file system on a loop device whose backing store, a 16 MiB tmpfs, is full once
-// fill() has run: the file system takes writes into memory and fails them only when they reach
-// the device, as a failing or thinly provisioned disk does.
+// An ext4 file system (64 MiB unless asked for more) on a loop device whose backing store, a
+// 16 MiB tmpfs, is full once fill() has run: the file system takes writes into memory and fails
+// them only when they reach the device, as a failing or thinly provisioned disk does.
 struct failing_device {
     temp_folder root;
     const fs::path back = root.path / "back", mount_point = root.path / "mnt";
@@ -56,7 +57,7 @@ struct failing_device {
     static bool run(const std::string& command) {
         return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
     }
-    failing_device() {
+    explicit failing_device(std::uintmax_t image_megabytes = 64) {
         if (::geteuid() != 0)
             return;
         fs::create_directory(back);
@@ -66,7 +67,7 @@ struct failing_device {
             return;
         const fs::path image = back / "image";
         std::ofstream(image).close();
-        fs::resize_file(image, 64 * megabyte);
+        fs::resize_file(image, image_megabytes * megabyte);
         // No journal commit of its own during a test: the first one comes from the batch's flush.
         mounted = run("mkfs.ext4 -q -F " + image.string()) &&
                   run("mount -o loop,commit=600 " + image.string() + " " + mount_point.string());
@@ -183,6 +184,42 @@ TEST(durability, a_batch_whose_data_the_device_loses_is_no_success) {
     EXPECT_TRUE(device_failure(end.lead.substr(flush.size()))) << what;
     EXPECT_FALSE(fs::exists(device.mount_point / "2.bin"));
     EXPECT_FALSE(end.unsafe.count(device.str() + "/2.bin")) << what;
+}
+
+TEST(durability, a_failure_found_late_stops_the_batch_at_its_file_and_removes_later_ones) {
+    failing_device device(512);
+    if (!device.mounted)
+        GTEST_SKIP() << "needs root, a loop device and mkfs.ext4 to make a failing device";
+    const through_the_cache buffered;
+    device.fill();
+
+    // 64 MiB may wait in memory for the device: the failure of an early file comes up only while
+    // later ones are being written.
+    std::string what = "<no failure>";
+    std::int64_t most_done = 0;
+    try {
+        generate_files(12, device.str(), "", 8, 8, "bin", [&](const batch_progress& p) {
+            most_done = std::max(most_done, p.files_done);
+            return true;
+        });
+    } catch (const generate_error& e) {
+        what = e.what();
+    }
+    const ending end = ending_of(what);
+    const std::string prefix = "Cannot write '" + device.str() + "/";
+    ASSERT_EQ(end.lead.substr(0, prefix.size()), prefix) << what;
+    const int stopped_at = std::stoi(end.lead.substr(prefix.size()));
+    EXPECT_GT(most_done, stopped_at) << "later files were complete before the failure came up";
+    EXPECT_TRUE(device_failure(end.lead.substr(end.lead.find("': ") + 3))) << what;
+    // The batch ends at its failing file; each earlier one is safe or named, and none later stays.
+    for (int number = 1; number <= 12; ++number) {
+        const fs::path file = device.mount_point / (std::to_string(number) + ".bin");
+        if (number > stopped_at) {
+            EXPECT_FALSE(fs::exists(file)) << file;
+        } else if (number < stopped_at && end.unsafe.count(file.string())) {
+            EXPECT_TRUE(device_failure(end.unsafe.at(file.string()))) << file;
+        }
+    }
 }
 
 } // namespace

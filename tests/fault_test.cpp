@@ -125,6 +125,55 @@ TEST_P(fault, fails_with_the_reason_and_changes_nothing) {
 INSTANTIATE_TEST_SUITE_P(kinds, fault, testing::ValuesIn(fault_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Each file with data is held open until its flush; a group that outgrew what the process may
+// open would fail a batch that the device could take whole.
+TEST(faults, a_low_limit_of_open_files_still_gets_every_file_flushed) {
+    for (const bool around_cache : {true, false}) {
+        temp_folder out;
+        const std::string what = in_child([&] {
+            around_cache_allowed = around_cache;
+            const rlimit files{64, 64};
+            ::setrlimit(RLIMIT_NOFILE, &files);
+            generate_files(300, out.str(), "", 1, 1, "bin");
+        });
+        EXPECT_EQ(what, "") << (around_cache ? "around the cache" : "through the cache");
+        EXPECT_EQ(out.names().size(), 300u);
+    }
+}
+
+// Another program renames the folder away during the batch and makes a new one of the same
+// name: every file still goes to the folder the batch began in, and the batch says where they
+// are in place of a success.
+TEST(faults, a_folder_replaced_during_the_batch_keeps_every_file_and_is_no_success) {
+    temp_folder root;
+    const fs::path folder = root.path / "g", moved = root.path / "g-moved";
+    fs::create_directory(folder);
+    bool replaced = false;
+    std::string what = "<no failure>";
+    try {
+        generate_files(30, folder.string(), "", 1, 1, "bin", [&](const batch_progress& p) {
+            if (p.files_done == 3 && !replaced) {
+                fs::rename(folder, moved);
+                fs::create_directory(folder);
+                replaced = true;
+            }
+            return true;
+        });
+    } catch (const generate_error& e) {
+        what = e.what();
+    }
+    EXPECT_EQ(what, "'" + folder.string() +
+                        "' is no longer the folder this batch wrote into: another program moved "
+                        "it or put another in its place while the batch ran. All 30 files are "
+                        "complete and safe, in the folder that was at that path when the batch "
+                        "began.");
+    EXPECT_TRUE(fs::is_empty(folder));
+    std::size_t complete = 0;
+    for (const auto& entry : fs::directory_iterator(moved))
+        complete += fs::file_size(entry.path()) == megabyte;
+    EXPECT_EQ(complete, 30u);
+}
+
 TEST(write_zeros, reports_a_full_disk) {
     const int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);

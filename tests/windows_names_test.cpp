@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 #include <windows.h>
 
 namespace fs = std::filesystem;
@@ -53,6 +54,9 @@ const windows_case windows_cases[] = {
      "",
      "Cannot create '<out>/com1.txt': 'com1' is the name of a device on Windows, not of a file",
      {}},
+    // Windows' tidying of paths drops a dot or a space that ends a name; the batch must not.
+    {"folder_ending_in_a_space", "<out>/dir ", "", "", "", {"1.txt", "2.txt", "3.txt"}},
+    {"folder_ending_in_a_dot", "<out>/dir.", "", "", "", {"1.txt", "2.txt", "3.txt"}},
     {"path_beyond_260_characters",
      "<out>/" + std::string(120, 'd') + "/" + std::string(120, 'e'),
      "file-{i}",
@@ -73,14 +77,25 @@ std::string filled_in(std::string text, const std::string& out) {
     return text;
 }
 
-// A path that Windows takes at any length.
-fs::path long_form(const fs::path& path) {
-    return fs::path(L"\\\\?\\" + fs::absolute(path).make_preferred().wstring());
+// The row's folder in a form that Windows takes at any length and with every name as it stands,
+// made name by name: std::filesystem tidies the names it asks about.
+fs::path made_long_form(const temp_folder& out, const std::string& folder) {
+    fs::path where(L"\\\\?\\" + fs::absolute(out.path).make_preferred().wstring());
+    const std::string rest = folder.substr(std::string("<out>").size());
+    for (std::size_t at = 0; at < rest.size();) {
+        const std::size_t end = std::min(rest.find('/', at + 1), rest.size());
+        if (end > at + 1) {
+            where /= utf8_path(rest.substr(at + 1, end - at - 1));
+            ::CreateDirectoryW(where.c_str(), nullptr);
+        }
+        at = end;
+    }
+    return where;
 }
 
-// The entries of a folder given in long form, which std::filesystem cannot list here.
-std::set<fs::path> entries_of(const fs::path& folder) {
-    std::set<fs::path> out;
+// The entries of a folder given in that form, each with its size.
+std::map<fs::path, std::uintmax_t> entries_of(const fs::path& folder) {
+    std::map<fs::path, std::uintmax_t> out;
     WIN32_FIND_DATAW found;
     const HANDLE search = ::FindFirstFileW((folder / L"*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE)
@@ -88,10 +103,19 @@ std::set<fs::path> entries_of(const fs::path& folder) {
     do {
         const std::wstring name = found.cFileName;
         if (name != L"." && name != L"..")
-            out.insert(folder / name);
+            out[folder / name] = std::uintmax_t{found.nFileSizeHigh} << 32 | found.nFileSizeLow;
     } while (::FindNextFileW(search, &found));
     ::FindClose(search);
     return out;
+}
+
+// Removes the folder given in that form and all in it, which std::filesystem, for the same
+// reason, cannot do when a name ends in a dot or a space.
+void remove_long_form(const fs::path& folder) {
+    for (const auto& [entry, size] : entries_of(folder))
+        if (!::DeleteFileW(entry.c_str()))
+            remove_long_form(entry);
+    ::RemoveDirectoryW(folder.c_str());
 }
 
 class windows_names : public testing::TestWithParam<windows_case> {};
@@ -100,8 +124,7 @@ TEST_P(windows_names, keep_every_existing_entry_and_name_what_they_refuse) {
     const windows_case& row = GetParam();
     temp_folder out;
     const std::string folder = filled_in(row.folder, out.str());
-    const fs::path where = long_form(utf8_path(folder));
-    fs::create_directories(where);
+    const fs::path where = made_long_form(out, row.folder);
     if (!row.kept.empty())
         std::ofstream(where / utf8_path(row.kept)) << "keep me";
 
@@ -114,17 +137,18 @@ TEST_P(windows_names, keep_every_existing_entry_and_name_what_they_refuse) {
     EXPECT_EQ(what, filled_in(row.error, out.str()));
 
     std::set<std::string> written;
-    for (const fs::path& entry : entries_of(where)) {
+    for (const auto& [entry, size] : entries_of(where)) {
         const std::u8string name = entry.filename().u8string();
         written.insert({name.begin(), name.end()});
         if (entry.filename() == utf8_path(row.kept)) {
             std::ifstream in(entry);
             EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep me");
         } else {
-            EXPECT_EQ(fs::file_size(entry), 1'048'576u);
+            EXPECT_EQ(size, 1'048'576u);
         }
     }
     EXPECT_EQ(written, row.written);
+    remove_long_form(where);
 }
 
 INSTANTIATE_TEST_SUITE_P(rows, windows_names, testing::ValuesIn(windows_cases),

@@ -1,12 +1,27 @@
 // Text as the Win32 file functions take and give it: paths in UTF-16, reasons in UTF-8.
 #pragma once
 
+#include "zero_file.h"
+
 #include <string>
 #include <string_view>
 
 // The UTF-8 path as an absolute UTF-16 path with the \\?\ prefix, so that paths beyond 260
-// characters work too. Throws generate_error for the operation on path when it is no UTF-8.
+// characters work, and every name in it stands as written: Windows' own tidying of a path drops
+// a dot or a space that ends a name, which leads to another folder or to none. Throws
+// generate_error for the operation on shown when the path is no UTF-8.
+std::wstring windows_path(const std::string& path, std::string_view operation,
+                          const std::string& shown);
 std::wstring windows_path(const std::string& path, std::string_view operation);
+
+// The folder's path in that form, in UTF-8, without a closing backslash but at a volume's root.
+std::string resolved_folder(const std::string& folder, std::string_view operation,
+                            const std::string& shown);
+
+// The path of name (which may lead through sub-folders) inside the held folder, in the same
+// form. Throws generate_error for the operation on the name's path.
+std::wstring windows_path_in(const held_folder& folder, const std::string& name,
+                             std::string_view operation);
 
 // What Windows says of an error, in UTF-8, without its closing period and line break.
 std::string windows_reason(unsigned long error);

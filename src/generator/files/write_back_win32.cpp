@@ -56,22 +56,32 @@ void flush_file(held_file& file) {
         flush_written(file);
 }
 
-void flush_folder(const std::string& folder) {
+void flush_folder(const held_folder& folder, const std::string& sub) {
     // NTFS logs new entries in its journal, which the files' own flushes commit; a flush of the
     // folder as well is taken where the file system offers it, and its absence is no failure.
-    const HANDLE handle = ::CreateFileW(
-        windows_path(folder, "finish writing to").c_str(), GENERIC_READ | GENERIC_WRITE,
-        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        const DWORD error = ::GetLastError();
-        if (cannot_flush_folders(error))
-            return;
-        fail_windows("finish writing to", folder, error);
+    const std::string path = sub.empty() ? folder.path : path_in(folder, sub);
+    HANDLE handle = reinterpret_cast<HANDLE>(folder.handle);
+    if (!sub.empty()) {
+        handle = ::CreateFileW(windows_path_in(folder, sub, "finish writing to").c_str(),
+                               GENERIC_READ | GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            const DWORD error = ::GetLastError();
+            if (cannot_flush_folders(error))
+                return;
+            fail_windows("finish writing to", path, error);
+        }
     }
     const bool flushed = ::FlushFileBuffers(handle);
     const DWORD error = ::GetLastError();
-    ::CloseHandle(handle);
+    if (!sub.empty())
+        ::CloseHandle(handle);
     if (!flushed && !cannot_flush_folders(error))
-        fail_windows("finish writing to", folder, error);
+        fail_windows("finish writing to", path, error);
+}
+
+std::size_t files_to_hold(const held_folder&, std::size_t at_most) {
+    // A process may hold millions of handles.
+    return at_most;
 }

@@ -14,6 +14,9 @@ using native_file = std::intptr_t;
 struct held_folder {
     native_file handle; // a descriptor or a HANDLE of the folder itself
     std::string path;   // as given, to name it and its files in messages
+    // Where files are created by path, as on Windows: the folder's one path as those calls take
+    // it, resolved when the folder was opened; empty where files are created by the handle.
+    std::string resolved = {};
 };
 
 // Opens the folder that paths "<folder>/<name>" lead into. Throws generate_error naming the

@@ -1,6 +1,6 @@
-// Windows: CreateFileW(CREATE_NEW) after refusing what would open a stream or a device, the zeros
-// written around the cache (FILE_FLAG_NO_BUFFERING) where the volume takes it and through it
-// where not, CloseHandle, DeleteFileW.
+// Windows: the folder held open, CreateFileW(CREATE_NEW) in it after refusing what would open a
+// stream or a device, the zeros written around the cache (FILE_FLAG_NO_BUFFERING) where the
+// volume takes it and through it where not, CloseHandle, DeleteFileW.
 #include "file_error.h"
 #include "win32_text.h"
 #include "windows_names.h"
@@ -58,11 +58,61 @@ void write_all(native_file file, const std::string& path, const char* zeros, DWO
 
 } // namespace
 
-native_file create_new_file(const std::string& path) {
+// Opened with no sharing of delete, so that no program can rename the folder, or one above it,
+// while the batch holds it: its path keeps leading to it, and every file lands in it. Where the
+// folder may not be written as a whole, it is held to be found by, and not flushed.
+held_folder open_folder(const std::string& folder, const std::string& first_file) {
+    refuse_nul(first_file);
+    const std::string resolved = resolved_folder(folder, "create", first_file);
+    const std::wstring path = windows_path(resolved, "create", first_file);
+    constexpr DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+    HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_ACCESS_DENIED)
+        handle = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES | SYNCHRONIZE, share, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        // The first file's path is what is named, and of that path, the folder is not found.
+        fail_windows("create", first_file,
+                     error == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : error);
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(handle, &info) ||
+        !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        ::CloseHandle(handle);
+        fail_windows("create", first_file, ERROR_DIRECTORY);
+    }
+    return {reinterpret_cast<native_file>(handle), folder, resolved};
+}
+
+void close_folder(const held_folder& folder) {
+    ::CloseHandle(handle_of(folder.handle));
+}
+
+bool folder_still_at_its_path(const held_folder& folder) {
+    const HANDLE now =
+        ::CreateFileW(windows_path(folder.path + "/", "find").c_str(), FILE_READ_ATTRIBUTES,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (now == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION held{}, found{};
+    const bool same = ::GetFileInformationByHandle(handle_of(folder.handle), &held) &&
+                      ::GetFileInformationByHandle(now, &found) &&
+                      held.dwVolumeSerialNumber == found.dwVolumeSerialNumber &&
+                      held.nFileIndexHigh == found.nFileIndexHigh &&
+                      held.nFileIndexLow == found.nFileIndexLow;
+    ::CloseHandle(now);
+    return same;
+}
+
+native_file create_new_file(const held_folder& folder, const std::string& name) {
+    const std::string path = path_in(folder, name);
     refuse_nul(path);
     if (const auto fault = windows_name_fault(path))
         fail_because("create", path, *fault);
-    const std::wstring wide_path = windows_path(path, "create");
+    const std::wstring wide_path = windows_path_in(folder, name, "create");
     HANDLE file = INVALID_HANDLE_VALUE;
     bool around = false;
     if (around_cache_allowed) {
@@ -130,7 +180,7 @@ void abandon_file(native_file file) {
     ::CloseHandle(handle_of(file));
 }
 
-void remove_new_file(const std::string& path) {
-    if (!::DeleteFileW(windows_path(path, "remove").c_str()))
-        fail_windows("remove", path, ::GetLastError());
+void remove_new_file(const held_folder& folder, const std::string& name) {
+    if (!::DeleteFileW(windows_path_in(folder, name, "remove").c_str()))
+        fail_windows("remove", path_in(folder, name), ::GetLastError());
 }
