@@ -147,13 +147,14 @@ TEST(base_name, a_number_that_is_no_character_fails_naming_the_number_and_the_fi
                              "55296 to 57343).");
 }
 
+std::string repeated(std::string_view text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
+
 TEST(base_name, a_long_pattern_is_shortened_in_the_middle_of_the_message) {
-    auto repeated = [](std::string_view text, int times) {
-        std::string out;
-        for (int i = 0; i < times; ++i)
-            out += text;
-        return out;
-    };
     // 1,506 characters of two bytes and one: the cut keeps whole characters.
     const std::string pattern = repeated("\u00e9", 1500) + "{i}{n}";
     EXPECT_THROW_MSG(base_name(pattern, 1), generate_error,
@@ -169,12 +170,6 @@ TEST(base_name, a_long_pattern_is_shortened_in_the_middle_of_the_message) {
 // Text that is no UTF-8 is counted by its bytes, each well-formed character as one, so any text
 // over 1,000 of them is shortened, and no well-formed character is split.
 TEST(shown_text, counts_bytes_that_are_no_utf8_as_characters_of_their_own) {
-    auto repeated = [](std::string_view text, int times) {
-        std::string out;
-        for (int i = 0; i < times; ++i)
-            out += text;
-        return out;
-    };
     const std::string stray = "\x80", high = "\xff", e = "\u00e9", cut = "\xe2\x82";
     EXPECT_EQ(shown_text(repeated(stray, 5000)),
               repeated(stray, 500) + "\u2026" + repeated(stray, 499));

@@ -28,11 +28,13 @@ std::string narrow(std::wstring_view text) {
     return out;
 }
 
-// The folder of the process, as Windows keeps it: absolute and tidy already.
-std::wstring current_folder(std::string_view operation, const std::string& shown) {
-    const DWORD size = ::GetCurrentDirectoryW(0, nullptr);
+// A path that a Win32 call writes into a buffer after saying how large it must be, without a
+// closing backslash.
+template <typename Call>
+std::wstring asked_for(const Call& call, std::string_view operation, const std::string& shown) {
+    const DWORD size = call(0, nullptr);
     std::wstring out(size, L'\0');
-    const DWORD length = ::GetCurrentDirectoryW(size, out.data());
+    const DWORD length = call(size, out.data());
     if (size == 0 || length == 0 || length >= size)
         fail_windows(operation, shown, ::GetLastError());
     out.resize(length);
@@ -41,18 +43,20 @@ std::wstring current_folder(std::string_view operation, const std::string& shown
     return out;
 }
 
+// The folder of the process, as Windows keeps it: absolute and tidy already.
+std::wstring current_folder(std::string_view operation, const std::string& shown) {
+    return asked_for([](DWORD size, wchar_t* out) { return ::GetCurrentDirectoryW(size, out); },
+                     operation, shown);
+}
+
 // The current folder of a drive ("D:"), which only GetFullPathNameW tells.
 std::wstring full_path_of(const std::wstring& drive, std::string_view operation,
                           const std::string& shown) {
-    const DWORD size = ::GetFullPathNameW(drive.c_str(), 0, nullptr, nullptr);
-    std::wstring out(size, L'\0');
-    const DWORD length = ::GetFullPathNameW(drive.c_str(), size, out.data(), nullptr);
-    if (size == 0 || length == 0 || length >= size)
-        fail_windows(operation, shown, ::GetLastError());
-    out.resize(length);
-    while (!out.empty() && out.back() == L'\\')
-        out.pop_back();
-    return out;
+    return asked_for(
+        [&](DWORD size, wchar_t* out) {
+            return ::GetFullPathNameW(drive.c_str(), size, out, nullptr);
+        },
+        operation, shown);
 }
 
 // Where an absolute path's names begin: after "D:", or after "\\server\share".
