@@ -163,6 +163,35 @@ TEST(durability, a_failure_of_the_device_is_reported_after_the_first_failure) {
         EXPECT_TRUE(device_failure(reason)) << path;
 }
 
+TEST(durability, many_files_the_device_lost_are_listed_with_the_middle_left_out) {
+    failing_device device;
+    if (!device.mounted)
+        GTEST_SKIP() << "needs root, a loop device and mkfs.ext4 to make a failing device";
+    const through_the_cache buffered;
+    std::ofstream(device.mount_point / "21.bin") << "keep me";
+    device.fill();
+
+    std::string what;
+    try {
+        generate_files(21, device.str(), "", 1, 1, "bin");
+    } catch (const generate_error& e) {
+        what = e.what();
+    }
+    const auto blank = what.find("\n\n");
+    ASSERT_NE(blank, std::string::npos) << what;
+    EXPECT_EQ(what.substr(0, blank), "Cannot create '" + device.str() + "/21.bin': File exists");
+    std::vector<std::string> lines;
+    std::istringstream rest(what.substr(blank + 2));
+    for (std::string line; std::getline(rest, line);)
+        lines.push_back(line);
+    // Twenty files and the folder: the first five and the last five, and how many between.
+    ASSERT_EQ(lines.size(), 11u) << what;
+    EXPECT_EQ(lines[0].substr(0, lines[0].find("': ")), "Cannot write '" + device.str() + "/1.bin");
+    EXPECT_EQ(lines[5], "\u2026 and 11 more like these \u2026");
+    EXPECT_EQ(lines[10].substr(0, lines[10].find("': ")),
+              "Cannot finish writing to '" + device.str());
+}
+
 TEST(durability, a_batch_whose_data_the_device_loses_is_no_success) {
     failing_device device;
     if (!device.mounted)

@@ -38,9 +38,12 @@ struct batch_progress {
 using progress_callback = std::function<bool(const batch_progress&)>;
 
 // Writes files 1 to files_len as folder/<name>.<ext>, each a random whole number of megabytes
-// from min_size to max_size of zero bytes. Stops at the first failure; files written before it
-// stay. Never replaces anything that already exists. Returns only once the files are on the
-// device, so no more than 64 MiB of the batch is ever waiting in memory.
+// from min_size to max_size of zero bytes, all into the folder that was at that path when the
+// batch began. Stops at the first failure; files written before it stay, and any made after the
+// file a late failure concerns are removed, so the batch ends at its failing file. Never replaces
+// anything that already exists. Returns only once the files are on the device, and never holds
+// more than 64 MiB of the batch in memory waiting for it. A message that ends a batch leads with
+// what stopped it and names, after a blank line, each file or folder that is not safe.
 void generate_files(std::int64_t files_len, const std::string& folder,
                     const std::string& name_pattern = "", std::int64_t min_size = 1,
                     std::int64_t max_size = 10,
