@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <pwd.h>
@@ -92,6 +93,16 @@ bool device_failure(const std::string& reason) {
     return reason == "No space left on device" || reason == "Input/output error";
 }
 
+// The message of the failure that ends the batch run by body.
+std::string failure_of(const std::function<void()>& body) {
+    try {
+        body();
+    } catch (const generate_error& e) {
+        return e.what();
+    }
+    return "<no failure>";
+}
+
 // A message as a batch ends one: the failure that stopped it, then after a blank line one line
 // for each file or folder that is not safe, keyed by the path it names, with its reason.
 struct ending {
@@ -124,12 +135,7 @@ TEST(durability, a_failure_of_the_device_around_the_cache_stops_the_batch_at_its
         GTEST_SKIP() << "needs root, a loop device and mkfs.ext4 to make a failing device";
     device.fill();
 
-    std::string what = "<no failure>";
-    try {
-        generate_files(5, device.str(), "", 1, 1, "bin");
-    } catch (const generate_error& e) {
-        what = e.what();
-    }
+    const std::string what = failure_of([&] { generate_files(5, device.str(), "", 1, 1, "bin"); });
     const std::string first = "Cannot write '" + device.str() + "/1.bin': ";
     ASSERT_EQ(what.substr(0, first.size()), first) << what;
     const std::string reason = what.substr(first.size(), what.find('\n') - first.size());
@@ -145,12 +151,7 @@ TEST(durability, a_failure_of_the_device_is_reported_after_the_first_failure) {
     std::ofstream(device.mount_point / "3.bin") << "keep me";
     device.fill();
 
-    std::string what;
-    try {
-        generate_files(5, device.str(), "", 1, 1, "bin");
-    } catch (const generate_error& e) {
-        what = e.what();
-    }
+    const std::string what = failure_of([&] { generate_files(5, device.str(), "", 1, 1, "bin"); });
     // The batch stopped at the third file; the two before it got to memory only, and the
     // device lost them, so each is named.
     const ending end = ending_of(what);
@@ -171,12 +172,7 @@ TEST(durability, many_files_the_device_lost_are_listed_with_the_middle_left_out)
     std::ofstream(device.mount_point / "21.bin") << "keep me";
     device.fill();
 
-    std::string what;
-    try {
-        generate_files(21, device.str(), "", 1, 1, "bin");
-    } catch (const generate_error& e) {
-        what = e.what();
-    }
+    const std::string what = failure_of([&] { generate_files(21, device.str(), "", 1, 1, "bin"); });
     const auto blank = what.find("\n\n");
     ASSERT_NE(blank, std::string::npos) << what;
     EXPECT_EQ(what.substr(0, blank), "Cannot create '" + device.str() + "/21.bin': File exists");
@@ -199,12 +195,7 @@ TEST(durability, a_batch_whose_data_the_device_loses_is_no_success) {
     const through_the_cache buffered;
     device.fill();
 
-    std::string what = "<no failure>";
-    try {
-        generate_files(2, device.str(), "", 1, 1, "bin");
-    } catch (const generate_error& e) {
-        what = e.what();
-    }
+    const std::string what = failure_of([&] { generate_files(2, device.str(), "", 1, 1, "bin"); });
     // Both files were written whole into memory before the flush of the first found the failure,
     // which stops the batch there: the second, made a moment after, is removed.
     const std::string flush = "Cannot write '" + device.str() + "/1.bin': ";
@@ -224,16 +215,13 @@ TEST(durability, a_failure_found_late_stops_the_batch_at_its_file_and_removes_la
 
     // 64 MiB may wait in memory for the device: the failure of an early file comes up only while
     // later ones are being written.
-    std::string what = "<no failure>";
     std::int64_t most_done = 0;
-    try {
+    const std::string what = failure_of([&] {
         generate_files(12, device.str(), "", 8, 8, "bin", [&](const batch_progress& p) {
             most_done = std::max(most_done, p.files_done);
             return true;
         });
-    } catch (const generate_error& e) {
-        what = e.what();
-    }
+    });
     const ending end = ending_of(what);
     const std::string prefix = "Cannot write '" + device.str() + "/";
     ASSERT_EQ(end.lead.substr(0, prefix.size()), prefix) << what;

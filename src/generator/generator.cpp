@@ -145,7 +145,8 @@ std::string moved_folder(const std::string& folder, std::int64_t complete) {
         shown_text(folder),
         complete > 0
             ? fmt::format("All {} files are complete and safe, {}.", complete, where)
-            : fmt::format("The files this message does not name as unsafe are {}.", where));
+            : fmt::format("Every file this message does not name is complete and safe, {}.",
+                          where));
 }
 
 // The parts of a message, each after a blank line, leaving out those that are empty.

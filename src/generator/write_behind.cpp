@@ -197,7 +197,8 @@ void write_behind::flush_oldest_ready() {
         return;
     }
     observe(path_in(folder_, file->name));
-    release(*file);
+    // A ready file has no piece on its way and is no longer in the ready queue.
+    unhold(*file);
     file->settled = true;
 }
 
@@ -210,6 +211,10 @@ void write_behind::release(tracked_file& file) {
     });
     std::erase_if(ready_, [&](const auto& ready) { return ready.get() == &file; });
     file.pieces_waiting = 0;
+    unhold(file);
+}
+
+void write_behind::unhold(tracked_file& file) {
     if (file.held) {
         file.held.reset();
         --held_;

@@ -67,7 +67,9 @@ struct write_behind {
     void wait_oldest();
     void flush_group();
     void flush_oldest_ready();
+    // Forgets the file's pieces and its place in the ready queue, and closes it.
     void release(tracked_file& file);
+    void unhold(tracked_file& file);
     void failed(const std::shared_ptr<tracked_file>& file, const generate_error& error);
     void remove_after_stop();
     void drop_safe_records();
