@@ -4,7 +4,7 @@
 // writes every file through the page cache, as on a file system that cannot be written around it.
 #include "generator.h"
 #include "whole_number.h"
-#include "zero_file.h"
+#include "new_file.h"
 
 #include <cstdio>
 #include <optional>

@@ -3,7 +3,7 @@
 #include "child_process.h"
 #include "generator.h"
 #include "temp_folder.h"
-#include "zero_file.h"
+#include "new_file.h"
 
 #include <algorithm>
 #include <cstdlib>

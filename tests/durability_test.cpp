@@ -1,9 +1,13 @@
-// Every outcome of a batch flushes what it wrote.
+// Every outcome of a batch flushes each file it wrote data into and each folder that got one of
+// its entries, seen at the platform's own flush calls, whichever way the data went.
+#include "flush_calls.h"
 #include "generator.h"
+#include "new_file.h"
+#include "platform.h"
 #include "temp_folder.h"
-#include "write_behind.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <vector>
@@ -12,70 +16,104 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// What one test's batches flush, each path relative to the folder, the folder itself as ".".
-struct flush_log {
-    const std::string folder;
-    std::vector<std::string> flushed;
-
-    explicit flush_log(std::string under) : folder(std::move(under)) {
-        flush_observer = [this](const std::string& path) {
-            flushed.push_back(path == folder ? "." : path.substr(folder.size() + 1));
-        };
-    }
-    ~flush_log() { flush_observer = nullptr; }
-    std::vector<std::string> sorted() const {
-        auto out = flushed;
-        std::sort(out.begin(), out.end());
-        return out;
-    }
-};
-
+// A row's batch writes three files into <root>/out; "flushed" is relative to <root>, sorted.
 struct outcome_case {
     const char* name;
     std::string pattern;
     std::int64_t size;
     bool third_taken;
     progress_callback progress;
-    std::vector<std::string> flushed; // sorted
+    std::string error; // "" for a success; "<out>" stands for the batch's folder
+    std::vector<std::string> flushed;
 };
 
-const outcome_case outcome_cases[] = {
-    {"success", "", 2, false, {}, {".", "1.bin", "2.bin", "3.bin"}},
-    {"success_into_a_sub_folder",
-     "sub/{i}",
-     2,
-     false,
-     {},
-     {"sub", "sub/1.bin", "sub/2.bin", "sub/3.bin"}},
-    {"empty_files_have_only_their_folder_flushed", "", 0, false, {}, {"."}},
-    {"cancel_while_writing_the_third",
-     "",
-     2,
-     false,
-     [](const batch_progress& p) { return !(p.files_done == 2 && p.file_bytes_written > 0); },
-     {".", "1.bin", "2.bin"}},
-    {"third_name_taken", "", 2, true, {}, {".", "1.bin", "2.bin"}},
+const progress_callback cancel_in_the_third = [](const batch_progress& p) {
+    return !(p.files_done == 2 && p.file_bytes_written > 0);
 };
+
+const std::vector<outcome_case> outcome_cases = [] {
+    std::vector<outcome_case> rows = {
+        {"success", "", 2, false, {}, "", {"out", "out/1.bin", "out/2.bin", "out/3.bin"}},
+        {"into_a_sub_folder",
+         "sub/{i}",
+         2,
+         false,
+         {},
+         "",
+         {"out/sub", "out/sub/1.bin", "out/sub/2.bin", "out/sub/3.bin"}},
+        {"into_the_folder_above", "../x{i}", 2, false, {}, "", {".", "x1.bin", "x2.bin", "x3.bin"}},
+        {"through_a_sub_folder_and_back", "sub/../{i}", 2, false, {}, "",
+         {"out", "out/1.bin", "out/2.bin", "out/3.bin"}},
+        {"empty_files_have_only_their_folder_flushed", "", 0, false, {}, "", {"out"}},
+        {"cancel_while_writing_the_third",
+         "",
+         2,
+         false,
+         cancel_in_the_third,
+         "The batch was cancelled; complete files: 2.",
+         {"out", "out/1.bin", "out/2.bin"}},
+        {"third_name_taken",
+         "",
+         2,
+         true,
+         {},
+         "Cannot create '<out>/3.bin': <exists>",
+         {"out", "out/1.bin", "out/2.bin"}},
+    };
+    if (!names_may_hold('\\'))
+        rows.push_back({"into_a_sub_folder_by_backslash",
+                        "sub\\{i}",
+                        2,
+                        false,
+                        {},
+                        "",
+                        {"out/sub", "out/sub/1.bin", "out/sub/2.bin", "out/sub/3.bin"}});
+    return rows;
+}();
 
 void PrintTo(const outcome_case& row, std::ostream* os) {
     *os << row.name;
 }
 
+std::string filled_in(std::string text, const std::string& out) {
+    for (const auto& [mark, value] : {std::pair<std::string, std::string>{"<out>", out},
+                                      {"<exists>", os_reason(EEXIST, windows_file_exists)}})
+        if (const auto at = text.find(mark); at != std::string::npos)
+            text.replace(at, mark.size(), value);
+    return text;
+}
+
 class every_outcome : public testing::TestWithParam<outcome_case> {};
 
-TEST_P(every_outcome, flushes_each_file_with_data_and_each_folder_once) {
+TEST_P(every_outcome, flushes_each_file_with_data_and_each_folder_that_got_an_entry) {
     const outcome_case& row = GetParam();
-    temp_folder out;
-    fs::create_directory(out.path / "sub");
-    if (row.third_taken)
-        std::ofstream(out.path / "3.bin") << "keep me";
-    flush_log log(out.str());
-    try {
-        generate_files(3, out.str(), row.pattern, row.size, row.size, "bin", row.progress);
-    } catch (const std::exception&) {
+    for (const bool around_cache : {true, false}) {
+        SCOPED_TRACE(around_cache ? "around the cache" : "through the cache");
+        temp_folder root;
+        const fs::path out = root.path / "out";
+        fs::create_directories(out / "sub");
+        if (row.third_taken)
+            std::ofstream(out / "3.bin") << "keep me";
+        around_cache_allowed = around_cache;
+        std::string what;
+        std::vector<std::string> flushed;
+        {
+            const flush_calls calls;
+            try {
+                generate_files(3, utf8_of(out), row.pattern, row.size, row.size, "bin",
+                               row.progress);
+            } catch (const std::exception& e) {
+                what = e.what();
+            }
+            flushed = calls.under(root.path);
+        }
+        around_cache_allowed = true;
+        EXPECT_EQ(what, filled_in(row.error, utf8_of(out)));
+        ASSERT_FALSE(flushed.empty());
+        EXPECT_EQ(flushed.back(), row.flushed.front()) << "the folder comes after its files";
+        std::sort(flushed.begin(), flushed.end());
+        EXPECT_EQ(flushed, row.flushed);
     }
-    EXPECT_EQ(log.sorted(), row.flushed);
-    EXPECT_EQ(log.flushed.back(), row.flushed.front()) << "the folder comes after its files";
 }
 
 INSTANTIATE_TEST_SUITE_P(outcomes, every_outcome, testing::ValuesIn(outcome_cases),

@@ -2,13 +2,16 @@
 // way. Each fails with the system's own words, keeps what came before, and is never a success.
 #include "child_process.h"
 #include "expect_throw.h"
+#include "flush_calls.h"
 #include "generate_action.h"
 #include "generator.h"
 #include "temp_folder.h"
-#include "zero_file.h"
+#include "new_file.h"
 
 #include <csignal>
 #include <fcntl.h>
+#include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -134,7 +137,16 @@ TEST(faults, a_low_limit_of_open_files_still_gets_every_file_flushed) {
             around_cache_allowed = around_cache;
             const rlimit files{64, 64};
             ::setrlimit(RLIMIT_NOFILE, &files);
+            const flush_calls calls;
             generate_files(300, out.str(), "", 1, 1, "bin");
+            // Each file once, and the folder after each group of them.
+            auto flushed = calls.under(out.path);
+            const bool folder_last = !flushed.empty() && flushed.back() == ".";
+            std::erase(flushed, ".");
+            const std::set<std::string> distinct(flushed.begin(), flushed.end());
+            if (!folder_last || flushed.size() != 300 || distinct.size() != 300)
+                throw std::runtime_error(
+                    fmt::format("flushed: {}", fmt::join(calls.under(out.path), " ")));
         });
         EXPECT_EQ(what, "") << (around_cache ? "around the cache" : "through the cache");
         EXPECT_EQ(out.names().size(), 300u);
@@ -174,10 +186,10 @@ TEST(faults, a_folder_replaced_during_the_batch_keeps_every_file_and_is_no_succe
     EXPECT_EQ(complete, 30u);
 }
 
-TEST(write_zeros, reports_a_full_disk) {
+TEST(fill_with_zeros, reports_a_full_disk) {
     const int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
-    EXPECT_THROW_MSG(write_zeros(fd, "/dev/full", 3 * 65536 + 1), generate_error,
+    EXPECT_THROW_MSG(fill_with_zeros(fd, "/dev/full", 3 * 65536 + 1), generate_error,
                      "Cannot write '/dev/full': No space left on device");
     ::close(fd);
 }

@@ -2,7 +2,7 @@
 #include "generator.h"
 #include "platform.h"
 #include "temp_folder.h"
-#include "zero_file.h"
+#include "new_file.h"
 
 #include <cerrno>
 #include <fstream>
@@ -177,7 +177,7 @@ TEST_P(existing, entry_stops_the_batch_and_stays_as_it_was) {
 INSTANTIATE_TEST_SUITE_P(kinds, existing, testing::ValuesIn(existing_entries),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(write_zeros, writes_sizes_that_are_not_whole_buffers_or_pieces) {
+TEST(fill_with_zeros, writes_sizes_that_are_not_whole_buffers_or_pieces) {
     temp_folder out;
     constexpr std::int64_t buffer = 65536, piece = 256 * buffer;
     for (std::int64_t size : {std::int64_t{1}, buffer - 1, buffer, buffer + 1, 3 * buffer + 17,
@@ -206,21 +206,23 @@ const piece_case piece_cases[] = {
     {"through_the_cache_by_choice", 2 * piece_bytes + 5, false},
 };
 
-TEST(write_zeros, tiles_the_file_around_the_cache_or_through_it) {
+TEST(fill_with_zeros, tiles_the_file_around_the_cache_or_through_it) {
     temp_folder out;
     for (const piece_case& row : piece_cases) {
         SCOPED_TRACE(row.name);
         around_cache_allowed = row.around_allowed;
-        const held_folder folder = open_folder(out.str(), row.name);
-        const std::string path = path_in(folder, row.name);
-        const native_file file = create_new_file(folder, row.name);
+        const held_folder batch = open_folder(out.str(), row.name);
+        const held_folder folder = open_entry_folder(batch, "", row.name);
+        const std::string path = path_in(batch, row.name);
+        const native_file file = create_new_file(folder, row.name, path);
         std::vector<written_piece> pieces;
-        EXPECT_TRUE(write_zeros(file, path, row.size, [&](const written_piece& piece) {
+        EXPECT_TRUE(fill_with_zeros(file, path, row.size, [&](const written_piece& piece) {
             pieces.push_back(piece);
             return true;
         }));
         close_file(file, path);
         close_folder(folder);
+        close_folder(batch);
         around_cache_allowed = true;
 
         std::int64_t next = 0;

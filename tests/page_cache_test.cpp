@@ -4,7 +4,7 @@
 #include "expect_throw.h"
 #include "generator.h"
 #include "temp_folder.h"
-#include "zero_file.h"
+#include "new_file.h"
 
 #include <cstdlib>
 #include <fcntl.h>

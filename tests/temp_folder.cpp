@@ -10,15 +10,6 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-std::string utf8(const fs::path& path) {
-    const std::u8string text = path.u8string();
-    return {text.begin(), text.end()};
-}
-
-} // namespace
-
 temp_folder::temp_folder() {
     const fs::path base = fs::temp_directory_path();
     std::random_device entropy;
@@ -29,7 +20,7 @@ temp_folder::temp_folder() {
             return;
         }
     }
-    throw std::runtime_error("cannot make a temporary folder under " + utf8(base));
+    throw std::runtime_error("cannot make a temporary folder under " + utf8_of(base));
 }
 
 temp_folder::~temp_folder() {
@@ -38,14 +29,19 @@ temp_folder::~temp_folder() {
 }
 
 std::string temp_folder::str() const {
-    return utf8(path);
+    return utf8_of(path);
 }
 
 std::set<std::string> temp_folder::names() const {
     std::set<std::string> out;
     for (const auto& entry : fs::directory_iterator(path))
-        out.insert(utf8(entry.path().filename()));
+        out.insert(utf8_of(entry.path().filename()));
     return out;
+}
+
+std::string utf8_of(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return {text.begin(), text.end()};
 }
 
 fs::path utf8_path(std::string_view text) {

@@ -19,6 +19,9 @@ struct temp_folder {
     std::set<std::string> names() const;
 };
 
+// A path in UTF-8, as the generator takes paths.
+std::string utf8_of(const std::filesystem::path& path);
+
 // A path from UTF-8 text; a plain std::string would be read in the ANSI code page on Windows.
 std::filesystem::path utf8_path(std::string_view text);
 

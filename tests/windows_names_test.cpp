@@ -4,7 +4,7 @@
 #include "generator.h"
 #include "platform.h"
 #include "temp_folder.h"
-#include "zero_file.h"
+#include "new_file.h"
 
 #include <cerrno>
 #include <fstream>

@@ -1,11 +1,9 @@
 #include "generator.h"
 
+#include "batch_files.h"
 #include "name_pattern.h"
 #include "random_source.h"
 #include "shown_text.h"
-#include "write_back.h"
-#include "write_behind.h"
-#include "zero_file.h"
 
 #include <fmt/format.h>
 #include <limits>
@@ -66,24 +64,11 @@ std::optional<std::int64_t> known_total(std::int64_t files_len, std::int64_t min
     return files_len * min_size * megabyte;
 }
 
-// What a batch holds from its first file on: the folder it writes into, and what keeps its
-// files in step with the device.
-struct open_batch {
-    explicit open_batch(const std::string& folder, const std::string& first_file)
-        : folder(open_folder(folder, first_file)),
-          behind(this->folder, max_waiting, files_to_hold(this->folder, flush_group)) {}
-    ~open_batch() { close_folder(folder); }
-    open_batch(const open_batch&) = delete;
-    open_batch& operator=(const open_batch&) = delete;
-
-    held_folder folder;
-    write_behind behind;
-};
-
 // Writes the files one by one; throws generate_cancelled or the first failure. Whatever it
-// created is left to the batch's write_behind to flush.
-void write_batch(batch_progress& state, std::optional<open_batch>& batch, const std::string& folder,
-                 const std::string& name_pattern, std::int64_t min_size, std::int64_t max_size,
+// created is left to the batch's files to flush.
+void write_batch(batch_progress& state, std::optional<batch_files>& files,
+                 const std::string& folder, const std::string& name_pattern,
+                 std::int64_t min_size, std::int64_t max_size,
                  const std::optional<std::string>& selected_ext,
                  const std::function<bool()>& go_on) {
     for (std::int64_t number = 1; number <= state.files_total; ++number) {
@@ -95,40 +80,18 @@ void write_batch(batch_progress& state, std::optional<open_batch>& batch, const 
         state.file_bytes_written = 0;
         state.file_bytes_total = file_size;
 
-        if (!batch)
-            batch.emplace(folder, folder + "/" + name);
-        write_behind& behind = batch->behind;
-        const std::string path = path_in(batch->folder, name);
-        const native_file file = create_new_file(batch->folder, name);
-        behind.next_file(file, name);
-        bool complete;
-        try {
-            complete = write_zeros(file, path, file_size, [&](const written_piece& piece) {
-                behind.written(piece);
-                state.file_bytes_written += piece.length;
-                state.batch_bytes_written += piece.length;
-                return go_on();
-            });
-        } catch (...) {
-            abandon_file(file);
-            behind.abandon_current();
-            throw;
-        }
+        if (!files)
+            files.emplace(folder, folder + "/" + name, max_waiting, flush_group);
+        const bool complete = files->write_file(name, file_size, [&](std::int64_t length) {
+            state.file_bytes_written += length;
+            state.batch_bytes_written += length;
+            return go_on();
+        });
         if (!complete) {
-            // The batch created this file a moment ago, so removing it loses nothing.
-            abandon_file(file);
             state.batch_bytes_written -= state.file_bytes_written;
             state.file_bytes_written = 0;
-            behind.remove_current();
             throw generate_cancelled(state.files_done);
         }
-        try {
-            close_file(file, path);
-        } catch (...) {
-            behind.abandon_current();
-            throw;
-        }
-        behind.file_done();
         ++state.files_done;
         state.file_bytes_written = 0;
         state.file_bytes_total = 0;
@@ -175,7 +138,7 @@ void generate_files(std::int64_t files_len, const std::string& folder,
     batch_progress state;
     state.files_total = files_len;
     state.batch_bytes_total = known_total(files_len, min_size, max_size);
-    std::optional<open_batch> batch;
+    std::optional<batch_files> files;
     // Every outcome, success, cancel or failure, flushes what the batch created before the
     // caller hears of it, so that no file it reports can still be lost. Returns what else the
     // user must know: the files and folders that are not safe, and a folder moved meanwhile.
@@ -186,22 +149,22 @@ void generate_files(std::int64_t files_len, const std::string& folder,
                 progress(state);
         };
         tell();
-        if (!batch)
+        if (!files)
             return {};
         std::string unsafe;
         try {
-            unsafe = batch->behind.finish(stopped, tell);
+            unsafe = files->finish(stopped, tell);
         } catch (const generate_error& failure) {
             unsafe = failure.what();
         }
-        const bool moved = !folder_still_at_its_path(batch->folder);
-        batch.reset();
+        const bool moved = !files->still_at_its_path();
+        files.reset();
         if (!moved)
             return unsafe;
         return joined({unsafe, moved_folder(folder, !stopped && unsafe.empty() ? files_len : 0)});
     };
     try {
-        write_batch(state, batch, folder, name_pattern, min_size, max_size, selected_ext,
+        write_batch(state, files, folder, name_pattern, min_size, max_size, selected_ext,
                     [&] { return !progress || progress(state); });
     } catch (const generate_cancelled& cancelled) {
         if (const std::string more = finish(true); !more.empty())

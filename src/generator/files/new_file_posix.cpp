@@ -1,14 +1,14 @@
-// POSIX: the folder held open, openat(O_EXCL) in it, the zeros written around the page cache
-// where the file system takes that (O_DIRECT) and gathered into it where not, close, unlinkat.
+// POSIX: folders held open, openat(O_EXCL) in them, the zeros written around the page cache where
+// the file system takes that (O_DIRECT) and gathered into it where not, close, unlinkat.
 #include "file_error.h"
-#include "zero_file.h"
+#include "new_file.h"
+#include "posix_calls.h"
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -55,26 +55,17 @@ const char* zero_buffer() {
 // Only a descriptor to find the folder by, which needs no right to read it: a drop box, which
 // may be written and searched but not read, is a folder like any other.
 #if defined(O_PATH)
-constexpr int folder_flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+constexpr int find_only = O_PATH | O_DIRECTORY | O_CLOEXEC;
 #elif defined(O_SEARCH)
-constexpr int folder_flags = O_SEARCH | O_DIRECTORY | O_CLOEXEC;
+constexpr int find_only = O_SEARCH | O_DIRECTORY | O_CLOEXEC;
 #else
-constexpr int folder_flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+constexpr int find_only = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 #endif
+// What fsync of a folder needs.
+constexpr int flushable_folder = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
-int open_at(int folder, const char* name, int flags) {
-    int fd;
-    do
-        fd = ::openat(folder, name, flags, 0666);
-    while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
-// "<folder>//<name>" names the same file as "<folder>/<name>", and a name that starts with a
-// slash must not leave the folder held for the root.
-const char* relative(const std::string& name) {
-    const auto start = name.find_first_not_of('/');
-    return name.c_str() + (start == std::string::npos ? name.size() : start);
+int fd_of(const held_folder& folder) {
+    return static_cast<int>(folder.handle);
 }
 
 // Linux creates the file before it asks the file system whether it takes O_DIRECT, so a refusal
@@ -118,39 +109,79 @@ ssize_t write_piece(int fd, const char* zeros, std::int64_t length, bool direct)
     return ::writev(fd, pieces.data(), static_cast<int>(count));
 }
 
+// Whether a write refused for want of room met a limit or a file system that is full, which
+// refuse it before taking anything, or a device that failed to take what it was given: a loop
+// device or a thinly provisioned disk says "no space" with the file system above it half empty.
+bool refused_for_room(int fd, int error) {
+    if (error == EFBIG || error == EDQUOT)
+        return true;
+    struct statvfs st {};
+    if (error != ENOSPC || ::fstatvfs(fd, &st) != 0)
+        return false;
+    const auto available = static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
+    const auto size = static_cast<std::uint64_t>(st.f_blocks) * st.f_frsize;
+    return available < std::max<std::uint64_t>(2 * piece_size, size / 100);
+}
+
+[[noreturn]] void fail_write(int fd, const std::string& path, int error) {
+    if (refused_for_room(fd, error))
+        fail("write", path, error);
+    fail_device("write", path, error);
+}
+
 } // namespace
 
 held_folder open_folder(const std::string& folder, const std::string& first_file) {
     refuse_nul(first_file);
     // With the slash, an empty folder text is the root, as "/<name>" is, and a path to anything
     // but a folder fails as creating a file in it would.
-    const int fd = open_at(AT_FDCWD, (folder + "/").c_str(), folder_flags);
+    const int fd = open_at(AT_FDCWD, (folder + "/").c_str(), find_only);
     if (fd < 0)
         fail("create", first_file, errno);
     return {fd, folder};
 }
 
 void close_folder(const held_folder& folder) {
-    ::close(static_cast<int>(folder.handle));
+    ::close(fd_of(folder));
 }
 
 bool folder_still_at_its_path(const held_folder& folder) {
     struct stat held {
     }, now{};
-    return ::fstat(static_cast<int>(folder.handle), &held) == 0 &&
-           ::stat((folder.path + "/").c_str(), &now) == 0 && held.st_dev == now.st_dev &&
-           held.st_ino == now.st_ino;
+    return ::fstat(fd_of(folder), &held) == 0 && ::stat((folder.path + "/").c_str(), &now) == 0 &&
+           held.st_dev == now.st_dev && held.st_ino == now.st_ino;
 }
 
-native_file create_new_file(const held_folder& folder, const std::string& name) {
-    const std::string path = path_in(folder, name);
+entry_place place_of(const std::string& name) {
+    // "<folder>//<name>" names the same file as "<folder>/<name>", and a name that starts with a
+    // slash must not leave the folder for the root.
+    const auto start = std::min(name.find_first_not_of('/'), name.size());
+    const auto slash = name.rfind('/');
+    if (slash == std::string::npos || slash < start)
+        return {"", name.substr(start)};
+    return {name.substr(start, slash - start), name.substr(slash + 1)};
+}
+
+held_folder open_entry_folder(const held_folder& batch, const std::string& folder_part,
+                              const std::string& file) {
+    const char* part = folder_part.empty() ? "." : folder_part.c_str();
+    int fd = open_at(fd_of(batch), part, flushable_folder);
+    const bool flushable = fd >= 0;
+    if (fd < 0 && errno == EACCES)
+        fd = open_at(fd_of(batch), part, find_only);
+    if (fd < 0)
+        fail("create", file, errno);
+    return {fd, folder_part.empty() ? batch.path : path_in(batch, folder_part), flushable};
+}
+
+native_file create_new_file(const held_folder& folder, const std::string& entry,
+                            const std::string& path) {
     refuse_nul(path);
-    const int at = static_cast<int>(folder.handle);
     const int flags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
     const int direct = around_cache_allowed ? direct_flag : 0;
-    int fd = open_at(at, relative(name), flags | direct);
+    int fd = open_at(fd_of(folder), entry.c_str(), flags | direct);
     if (fd < 0 && errno == EINVAL && direct != 0)
-        fd = reopen_refused(at, relative(name), flags);
+        fd = reopen_refused(fd_of(folder), entry.c_str(), flags);
     if (fd < 0)
         fail("create", path, errno);
 #ifdef F_NOCACHE
@@ -162,15 +193,16 @@ native_file create_new_file(const held_folder& folder, const std::string& name) 
     return fd;
 }
 
-bool write_zeros(native_file file, const std::string& path, std::int64_t size,
-                 const piece_written& after_piece) {
+bool fill_with_zeros(native_file file, const std::string& path, std::int64_t size,
+                     const piece_written& after_piece) {
     const int fd = static_cast<int>(file);
     const char* zeros = size > 0 ? zero_buffer() : nullptr;
     if (size > 0 && !zeros)
         fail("write", path, ENOMEM);
     bool direct = is_direct(fd);
     for (std::int64_t offset = 0; offset < size;) {
-        const ssize_t written = write_piece(fd, zeros, std::min(size - offset, piece_size), direct);
+        const std::int64_t length = std::min(size - offset, piece_size);
+        const ssize_t written = retried([&] { return write_piece(fd, zeros, length, direct); });
         if (written < 0 && errno == EINVAL && direct) {
             // Some file systems take O_DIRECT at open and refuse it at the first write, as every
             // one does for a length it cannot align: the rest goes through the cache.
@@ -179,14 +211,11 @@ bool write_zeros(native_file file, const std::string& path, std::int64_t size,
             direct = false;
             continue;
         }
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            fail("write", path, errno);
-        }
+        if (written < 0)
+            fail_write(fd, path, errno);
         // A write that makes no progress means the device has no room left.
         if (written == 0)
-            fail("write", path, ENOSPC);
+            fail_write(fd, path, ENOSPC);
         if (after_piece && !after_piece({offset, written, !direct}))
             return false;
         offset += written;
@@ -197,14 +226,14 @@ bool write_zeros(native_file file, const std::string& path, std::int64_t size,
 void close_file(native_file file, const std::string& path) {
     // Linux releases the descriptor even when close reports EINTR, so only other errors count.
     if (::close(static_cast<int>(file)) != 0 && errno != EINTR)
-        fail("close", path, errno);
+        fail_device("close", path, errno);
 }
 
 void abandon_file(native_file file) {
     ::close(static_cast<int>(file));
 }
 
-void remove_new_file(const held_folder& folder, const std::string& name) {
-    if (::unlinkat(static_cast<int>(folder.handle), relative(name), 0) != 0)
-        fail("remove", path_in(folder, name), errno);
+void remove_new_file(const held_folder& folder, const std::string& entry, const std::string& path) {
+    if (::unlinkat(fd_of(folder), entry.c_str(), 0) != 0)
+        fail("remove", path, errno);
 }

@@ -1,0 +1,48 @@
+// The platform's own ways to put what a batch wrote onto the device: write-back started and
+// waited for piece by piece, and the flushes of files and folders.
+#pragma once
+
+#include "new_file.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Opens a second handle of the file being written, so that it can be waited for and flushed
+// after the writer has closed its own. Throws generate_error naming path.
+native_file hold_file(native_file file, const std::string& path);
+
+// Closes a handle that hold_file gave; closing it reports nothing, as the writer's own close was
+// checked.
+void release_file(native_file held);
+
+// Whether write-back can be started and waited for piece by piece, as Linux can. Where not,
+// starting it does nothing and waiting for a piece flushes the whole file.
+bool write_back_by_piece();
+
+// Starts the device writing the piece just written, without waiting for it. Throws
+// device_failure naming path: "Cannot write '<path>': <reason>".
+void start_write_back(native_file held, const std::string& path, std::int64_t offset,
+                      std::int64_t length);
+
+// Returns once the piece no longer waits in memory for the device. Throws as start_write_back.
+void wait_write_back(native_file held, const std::string& path, std::int64_t offset,
+                     std::int64_t length);
+
+// Returns once the file's data and size are on the device, so that a power failure cannot lose
+// them: fdatasync on Linux, F_FULLFSYNC where it exists and fsync where not on other POSIX
+// systems, FlushFileBuffers on Windows. Throws as start_write_back.
+void flush_file(native_file held, const std::string& path);
+
+// Asks the system to drop what its page cache still holds of a file just flushed, where it has
+// a way; a file system that cached it anyway would otherwise keep it all in memory.
+void leave_cache(native_file held);
+
+// Returns once the folder's new entries are on the device: true, or false where this system
+// cannot flush them, for lack of a right to or of a way. Throws device_failure naming the folder:
+// "Cannot finish writing to '<path>': <reason>".
+bool flush_folder(const held_folder& folder);
+
+// How many files a batch may hold open at once, beside the one it writes and its folders, from
+// what the process may still open now, less a margin for the program's own needs; at least 1.
+std::size_t files_to_hold(const held_folder& folder, std::size_t at_most);

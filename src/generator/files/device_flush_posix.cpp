@@ -1,0 +1,42 @@
+// Portable POSIX, for systems without sync_file_range: waiting for a piece flushes its file,
+// which covers every piece of that file written so far; F_FULLFSYNC flushes where it exists,
+// since fsync there leaves the data in the drive's own cache.
+#include "device_flush.h"
+#include "file_error.h"
+#include "posix_calls.h"
+
+#include <unistd.h>
+
+namespace {
+
+int flush_to_device(int fd) {
+#ifdef F_FULLFSYNC
+    // Some file systems do not take it, network ones among them; fsync is then the best there is.
+    if (::fcntl(fd, F_FULLFSYNC) == 0)
+        return 0;
+#endif
+    return ::fsync(fd);
+}
+
+} // namespace
+
+bool write_back_by_piece() {
+    return false;
+}
+
+void start_write_back(native_file, const std::string&, std::int64_t, std::int64_t) {}
+
+void wait_write_back(native_file held, const std::string& path, std::int64_t, std::int64_t) {
+    flush_file(held, path);
+}
+
+void flush_file(native_file held, const std::string& path) {
+    if (retried([&] { return flush_to_device(static_cast<int>(held)); }) != 0)
+        fail_device("write", path, errno);
+}
+
+void leave_cache([[maybe_unused]] native_file held) {
+#ifdef POSIX_FADV_DONTNEED
+    ::posix_fadvise(static_cast<int>(held), 0, 0, POSIX_FADV_DONTNEED);
+#endif
+}

@@ -1,0 +1,46 @@
+// What the POSIX back ends share: held descriptors and how many may be held, and a folder's new
+// entries flushed with fsync of the folder.
+#include "device_flush.h"
+#include "file_error.h"
+#include "posix_calls.h"
+
+#include <unistd.h>
+#include <vector>
+
+native_file hold_file(native_file file, const std::string& path) {
+    const int held = ::fcntl(static_cast<int>(file), F_DUPFD_CLOEXEC, 0);
+    if (held < 0)
+        fail("write", path, errno);
+    return held;
+}
+
+void release_file(native_file held) {
+    ::close(static_cast<int>(held));
+}
+
+bool flush_folder(const held_folder& folder) {
+    if (!folder.flushable)
+        return false;
+    if (retried([&] { return ::fsync(static_cast<int>(folder.handle)); }) == 0)
+        return true;
+    // Some file systems cannot flush a folder at all.
+    if (errno == EINVAL)
+        return false;
+    fail_device("finish writing to", folder.path, errno);
+}
+
+std::size_t files_to_hold(const held_folder& folder, std::size_t at_most) {
+    // Counted by taking them: the soft limit alone says nothing of how many the program already
+    // has open (a window holds dozens), and this costs a few hundred calls per batch.
+    constexpr std::size_t margin = 16;
+    std::vector<int> taken;
+    while (taken.size() < at_most + margin) {
+        const int fd = ::fcntl(static_cast<int>(folder.handle), F_DUPFD_CLOEXEC, 0);
+        if (fd < 0)
+            break;
+        taken.push_back(fd);
+    }
+    for (int fd : taken)
+        ::close(fd);
+    return taken.size() > margin ? taken.size() - margin : 1;
+}

@@ -1,0 +1,96 @@
+// The platform's own ways to make a batch's files: the folder held open, new files created in it
+// and filled with zeros, never touching an existing entry.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// An open file or folder: a descriptor on POSIX systems, a HANDLE on Windows.
+using native_file = std::intptr_t;
+
+// A folder held open, so that what is made in it lands in that one folder, whatever another
+// program renames or puts in its place meanwhile.
+struct held_folder {
+    native_file handle;
+    std::string path; // as messages name it
+    // Whether the handle can flush the folder's entries: a drop box, which may be written and
+    // searched but not read, can be held only to be found by.
+    bool flushable = false;
+    // Where some paths must still be resolved by hand, as on Windows: the folder's one path as
+    // the system's calls take it, resolved when it was opened; empty elsewhere.
+    std::string resolved = {};
+};
+
+// Opens the folder that paths "<folder>/<name>" lead into, the folder of a batch. Throws
+// generate_error naming the batch's first file, since the folder stands in its path:
+// "Cannot create '<first_file>': ...".
+held_folder open_folder(const std::string& folder, const std::string& first_file);
+
+// Closes a folder; what closing says changes nothing for what was already flushed.
+void close_folder(const held_folder& folder);
+
+// Whether the folder's path still leads to the folder held, and not to one that was renamed
+// there or made anew after another program moved it away.
+bool folder_still_at_its_path(const held_folder& folder);
+
+// Where a new file of a batch goes: the folder part of its name ("" where it has none), which
+// the file system resolves from the batch's folder, and the file's own name in that folder.
+struct entry_place {
+    std::string folder_part;
+    std::string entry;
+};
+
+// Splits a name as the platform's paths do: at the last '/' (on Windows, '/' or '\').
+entry_place place_of(const std::string& name);
+
+// Opens the folder that folder_part leads to from the batch's folder ("" for that folder
+// itself), as the file system resolves it, so that entries are created in it and it is flushed
+// after them. Throws generate_error naming file, the first file to be made there.
+held_folder open_entry_folder(const held_folder& batch, const std::string& folder_part,
+                              const std::string& file);
+
+// Whether new files are written around the page cache where the file system takes that. Only
+// tests and benchmarks clear it, to reach the buffered way on any file system.
+inline bool around_cache_allowed = true;
+
+// Creates entry in the folder, exclusively for writing: an existing file, folder or link there
+// is a failure and is left as it was. The file is opened to be written around the page cache
+// where the file system takes that, and through it where not. Throws generate_error naming path.
+native_file create_new_file(const held_folder& folder, const std::string& entry,
+                            const std::string& path);
+
+// A piece of a file just written.
+struct written_piece {
+    std::int64_t offset;
+    std::int64_t length;
+    // Whether it went into the page cache, which still has to write it back to the device.
+    bool cached;
+};
+
+// Told each piece just written; returns whether to go on.
+using piece_written = std::function<bool(const written_piece&)>;
+
+// Writes size zero bytes to file, looping over short writes and interruptions. A file system
+// that refuses to be written around its cache gets the rest of the file through it. Returns
+// false when after_piece stopped it early. path only names the file in errors. Throws
+// generate_error; device_failure where the device may have lost what it had taken.
+bool fill_with_zeros(native_file file, const std::string& path, std::int64_t size,
+                     const piece_written& after_piece = {});
+
+// Closes file and reports what closing reports, as a device_failure.
+void close_file(native_file file, const std::string& path);
+
+// Closes file when a failure is already on its way, which whatever closing says would not change.
+void abandon_file(native_file file);
+
+// Removes entry, which the batch has just created and closed, from the folder. Throws
+// generate_error naming path.
+void remove_new_file(const held_folder& folder, const std::string& entry, const std::string& path);
+
+// The path of a file of the folder, as messages name it.
+std::string path_in(const held_folder& folder, const std::string& name);
+
+// Creates name in folder, writes size zero bytes and closes both, on failure too, with nothing
+// flushed. Throws generate_error.
+void write_zero_file(const std::string& folder, const std::string& name, std::int64_t size);
