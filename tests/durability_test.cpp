@@ -42,7 +42,12 @@ const std::vector<outcome_case> outcome_cases = [] {
          "",
          {"out/sub", "out/sub/1.bin", "out/sub/2.bin", "out/sub/3.bin"}},
         {"into_the_folder_above", "../x{i}", 2, false, {}, "", {".", "x1.bin", "x2.bin", "x3.bin"}},
-        {"through_a_sub_folder_and_back", "sub/../{i}", 2, false, {}, "",
+        {"through_a_sub_folder_and_back",
+         "sub/../{i}",
+         2,
+         false,
+         {},
+         "",
          {"out", "out/1.bin", "out/2.bin", "out/3.bin"}},
         {"empty_files_have_only_their_folder_flushed", "", 0, false, {}, "", {"out"}},
         {"cancel_while_writing_the_third",
@@ -60,7 +65,7 @@ const std::vector<outcome_case> outcome_cases = [] {
          "Cannot create '<out>/3.bin': <exists>",
          {"out", "out/1.bin", "out/2.bin"}},
     };
-    if (!names_may_hold('\\'))
+    if (backslash_leads_into_a_folder())
         rows.push_back({"into_a_sub_folder_by_backslash",
                         "sub\\{i}",
                         2,

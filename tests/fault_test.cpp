@@ -5,8 +5,8 @@
 #include "flush_calls.h"
 #include "generate_action.h"
 #include "generator.h"
-#include "temp_folder.h"
 #include "new_file.h"
+#include "temp_folder.h"
 
 #include <csignal>
 #include <fcntl.h>

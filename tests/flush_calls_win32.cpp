@@ -13,8 +13,8 @@ BOOL(WINAPI* windows_flush)(HANDLE) = nullptr;
 
 std::filesystem::path name_of(HANDLE handle) {
     std::wstring name(32768, L'\0');
-    const DWORD length = ::GetFinalPathNameByHandleW(handle, name.data(),
-                                                     static_cast<DWORD>(name.size()), 0);
+    const DWORD length =
+        ::GetFinalPathNameByHandleW(handle, name.data(), static_cast<DWORD>(name.size()), 0);
     if (length == 0 || length >= name.size())
         return "<unnamed>";
     name.resize(length);
@@ -80,10 +80,9 @@ flush_calls::~flush_calls() {
 }
 
 std::filesystem::path platform_name(const std::filesystem::path& path) {
-    const HANDLE handle =
-        ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
-                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE handle = ::CreateFileW(
+        path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return path;
     std::filesystem::path name = name_of(handle);

@@ -1,8 +1,8 @@
 #include "expect_throw.h"
 #include "generator.h"
+#include "new_file.h"
 #include "platform.h"
 #include "temp_folder.h"
-#include "new_file.h"
 
 #include <cerrno>
 #include <fstream>

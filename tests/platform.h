@@ -18,3 +18,6 @@ std::uintmax_t allocated_bytes(const std::filesystem::path& file);
 
 // Whether file names here may hold the character, as POSIX names may hold any but '/'.
 bool names_may_hold(char c);
+
+// Whether a backslash in a file name leads into a folder, as on Windows.
+bool backslash_leads_into_a_folder();

@@ -17,3 +17,7 @@ std::uintmax_t allocated_bytes(const std::filesystem::path& file) {
 bool names_may_hold(char c) {
     return c != '/' && c != '\0';
 }
+
+bool backslash_leads_into_a_folder() {
+    return false;
+}

@@ -20,3 +20,7 @@ std::uintmax_t allocated_bytes(const std::filesystem::path& file) {
 bool names_may_hold(char c) {
     return !windows_name_fault(std::string("a") + c + "b");
 }
+
+bool backslash_leads_into_a_folder() {
+    return true;
+}

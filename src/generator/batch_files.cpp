@@ -61,7 +61,7 @@ struct batch_files::file_record {
     };
     std::string path; // as messages name it
     std::shared_ptr<folder_record> folder;
-    std::string entry; // its name in that folder
+    std::string entry;          // its name in that folder
     native_file held = no_file; // from its first piece to its flush
     stage at = stage::writing;
     std::string trouble; // why it is not safe, when a failure of its own said so
@@ -161,9 +161,8 @@ batch_files::file_record& batch_files::create(const std::string& name, native_fi
             folders_.clear();
         }
         found = folders_
-                    .emplace(place.folder_part,
-                             std::make_shared<folder_record>(
-                                 open_entry_folder(folder_, place.folder_part, path)))
+                    .emplace(place.folder_part, std::make_shared<folder_record>(open_entry_folder(
+                                                    folder_, place.folder_part, path)))
                     .first;
     }
     writer = create_new_file(found->second->folder, place.entry, path);

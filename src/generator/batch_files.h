@@ -97,7 +97,7 @@ struct batch_files {
     // Every file made since the oldest one that is not safe yet, oldest first: those a failure may
     // still have to name or remove.
     std::deque<std::unique_ptr<file_record>> records_;
-    std::deque<piece> pieces_; // on their way to the device, oldest first
+    std::deque<piece> pieces_;                // on their way to the device, oldest first
     const file_record* stopped_at_ = nullptr; // the file whose failure stopped the batch
     std::deque<std::string> other_lines_;     // what finishing found besides the files
 };

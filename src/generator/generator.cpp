@@ -67,9 +67,8 @@ std::optional<std::int64_t> known_total(std::int64_t files_len, std::int64_t min
 // Writes the files one by one; throws generate_cancelled or the first failure. Whatever it
 // created is left to the batch's files to flush.
 void write_batch(batch_progress& state, std::optional<batch_files>& files,
-                 const std::string& folder, const std::string& name_pattern,
-                 std::int64_t min_size, std::int64_t max_size,
-                 const std::optional<std::string>& selected_ext,
+                 const std::string& folder, const std::string& name_pattern, std::int64_t min_size,
+                 std::int64_t max_size, const std::optional<std::string>& selected_ext,
                  const std::function<bool()>& go_on) {
     for (std::int64_t number = 1; number <= state.files_total; ++number) {
         if (!go_on())

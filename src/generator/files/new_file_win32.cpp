@@ -1,14 +1,15 @@
-// Windows: the folder held open, CreateFileW(CREATE_NEW) in it after refusing what would open a
-// stream or a device, the zeros written around the cache (FILE_FLAG_NO_BUFFERING) where the
-// volume takes it and through it where not, CloseHandle, DeleteFileW.
+// Windows: folders held open, each new file created relative to its folder's handle
+// (NtCreateFile, FILE_CREATE) after refusing names that would open a stream or a device, the zeros
+// written around the cache (FILE_NO_INTERMEDIATE_BUFFERING) where the volume takes it and through
+// it where not, CloseHandle, and removal through a handle of the file itself.
 #include "file_error.h"
+#include "new_file.h"
 #include "win32_text.h"
 #include "windows_names.h"
-#include "zero_file.h"
 
 #include <algorithm>
-#include <set>
 #include <windows.h>
+#include <winternl.h>
 
 namespace {
 
@@ -19,6 +20,13 @@ constexpr DWORD cached_call = 64 * 1024;
 // Unbuffered writes must be whole sectors; this is a multiple of every sector size in use.
 constexpr std::int64_t sector_multiple = 4096;
 
+// ERROR_DISK_QUOTA_EXCEEDED, which the mingw-w64 headers lack.
+constexpr DWORD disk_quota_exceeded = 1295;
+
+// Folders are held with no sharing of delete, so that no program can rename one, or one above
+// it, while the batch holds it.
+constexpr ULONG folder_share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+
 // The one buffer of zeros of the process, made on first use. VirtualAlloc gives it zeroed and
 // aligned far beyond any sector. Null when there is no memory for it.
 const char* zero_buffer() {
@@ -27,50 +35,51 @@ const char* zero_buffer() {
     return buffer;
 }
 
-// The files this process opened without buffering; a handle cannot be asked how it was opened.
-std::set<native_file>& unbuffered() {
-    static std::set<native_file> files;
-    return files;
-}
-
 HANDLE handle_of(native_file file) {
     return reinterpret_cast<HANDLE>(file);
 }
 
-HANDLE create(const std::wstring& path, DWORD flags) {
-    return ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                         FILE_ATTRIBUTE_NORMAL | flags, nullptr);
+// The Win32 error for what NtCreateFile says, as CreateFileW would give it: an existing name is
+// "The file exists", and a folder that is not there is a path not found.
+DWORD error_of(NTSTATUS status) {
+    const DWORD error = ::RtlNtStatusToDosError(status);
+    if (error == ERROR_ALREADY_EXISTS)
+        return ERROR_FILE_EXISTS;
+    return error == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : error;
 }
 
-void write_all(native_file file, const std::string& path, const char* zeros, DWORD length,
-               DWORD call) {
-    for (DWORD done = 0; done < length;) {
-        const DWORD chunk = std::min(length - done, call);
-        DWORD written = 0;
-        if (!::WriteFile(handle_of(file), zeros, chunk, &written, nullptr))
-            fail_windows("write", path, ::GetLastError());
-        // A write that makes no progress means the device has no room left.
-        if (written == 0)
-            fail_windows("write", path, ERROR_DISK_FULL);
-        done += written;
-    }
+// Opens or creates names (one name, or several separated by backslashes, none of them "." or
+// "..") relative to the folder's handle, so that what is opened is found from that folder
+// whatever became of its path. Returns the Win32 error, or ERROR_SUCCESS.
+DWORD open_in(HANDLE folder, const std::wstring& names, ACCESS_MASK access, ULONG share,
+              ULONG disposition, ULONG options, HANDLE& opened) {
+    if (names.size() > UNICODE_STRING_MAX_CHARS)
+        return ERROR_FILENAME_EXCED_RANGE;
+    const auto bytes = static_cast<USHORT>(names.size() * sizeof(wchar_t));
+    UNICODE_STRING name{bytes, bytes, const_cast<wchar_t*>(names.c_str())};
+    OBJECT_ATTRIBUTES attributes;
+    InitializeObjectAttributes(&attributes, &name, OBJ_CASE_INSENSITIVE, folder, nullptr);
+    IO_STATUS_BLOCK status{};
+    const NTSTATUS result = ::NtCreateFile(&opened, access | SYNCHRONIZE, &attributes, &status,
+                                           nullptr, FILE_ATTRIBUTE_NORMAL, share, disposition,
+                                           options | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
+    return NT_SUCCESS(result) ? ERROR_SUCCESS : error_of(result);
 }
 
-} // namespace
+// A folder to create files in and to flush, or where it may not be written as a whole, only to
+// create them in.
+held_folder folder_opened(HANDLE handle, const std::string& path, bool flushable) {
+    return {reinterpret_cast<native_file>(handle), path, flushable};
+}
 
-// Opened with no sharing of delete, so that no program can rename the folder, or one above it,
-// while the batch holds it: its path keeps leading to it, and every file lands in it. Where the
-// folder may not be written as a whole, it is held to be found by, and not flushed.
-held_folder open_folder(const std::string& folder, const std::string& first_file) {
-    refuse_nul(first_file);
-    const std::string resolved = resolved_folder(folder, "create", first_file);
-    const std::wstring path = windows_path(resolved, "create", first_file);
-    constexpr DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
-    HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr,
+held_folder open_by_path(const std::wstring& path, const std::string& shown,
+                         const std::string& first_file) {
+    HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, folder_share, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_ACCESS_DENIED)
-        handle = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES | SYNCHRONIZE, share, nullptr,
-                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const bool flushable = handle != INVALID_HANDLE_VALUE;
+    if (!flushable && ::GetLastError() == ERROR_ACCESS_DENIED)
+        handle = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES | SYNCHRONIZE, folder_share,
+                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD error = ::GetLastError();
         // The first file's path is what is named, and of that path, the folder is not found.
@@ -83,7 +92,90 @@ held_folder open_folder(const std::string& folder, const std::string& first_file
         ::CloseHandle(handle);
         fail_windows("create", first_file, ERROR_DIRECTORY);
     }
-    return {reinterpret_cast<native_file>(handle), folder, resolved};
+    return folder_opened(handle, shown, flushable);
+}
+
+bool unbuffered(HANDLE file) {
+    IO_STATUS_BLOCK status{};
+    ULONG mode = 0;
+    return NT_SUCCESS(
+               ::NtQueryInformationFile(file, &status, &mode, sizeof mode, FileModeInformation)) &&
+           (mode & FILE_NO_INTERMEDIATE_BUFFERING) != 0;
+}
+
+// Whether a write refused for want of room met a limit or a volume that is full, which refuse it
+// before taking anything, or a device that failed to take what it was given.
+bool refused_for_room(HANDLE file, DWORD error) {
+    if (error == ERROR_FILE_TOO_LARGE || error == disk_quota_exceeded)
+        return true;
+    if (error != ERROR_DISK_FULL && error != ERROR_HANDLE_DISK_FULL)
+        return false;
+    IO_STATUS_BLOCK status{};
+    FILE_FS_SIZE_INFORMATION size{};
+    if (!NT_SUCCESS(::NtQueryVolumeInformationFile(file, &status, &size, sizeof size,
+                                                   FileFsSizeInformation)))
+        return false;
+    const auto unit =
+        static_cast<std::uint64_t>(size.SectorsPerAllocationUnit) * size.BytesPerSector;
+    const auto available =
+        static_cast<std::uint64_t>(size.AvailableAllocationUnits.QuadPart) * unit;
+    const auto total = static_cast<std::uint64_t>(size.TotalAllocationUnits.QuadPart) * unit;
+    return available < std::max<std::uint64_t>(2 * piece_size, total / 100);
+}
+
+void write_all(native_file file, const std::string& path, const char* zeros, DWORD length,
+               DWORD call) {
+    for (DWORD done = 0; done < length;) {
+        const DWORD chunk = std::min(length - done, call);
+        DWORD written = 0;
+        DWORD error = ERROR_SUCCESS;
+        if (!::WriteFile(handle_of(file), zeros, chunk, &written, nullptr))
+            error = ::GetLastError();
+        else if (written == 0) // a write that makes no progress means the device has no room
+            error = ERROR_DISK_FULL;
+        if (error == ERROR_SUCCESS) {
+            done += written;
+            continue;
+        }
+        if (refused_for_room(handle_of(file), error))
+            fail_windows("write", path, error);
+        fail_windows_device("write", path, error);
+    }
+}
+
+// Whether the name Windows gives the open file still leads to it. Wine removes a file by the
+// name it had when it was opened, which after a rename of its folder may name another's file.
+bool named_as_opened(HANDLE file) {
+    std::wstring name(32768, L'\0');
+    const DWORD length =
+        ::GetFinalPathNameByHandleW(file, name.data(), static_cast<DWORD>(name.size()), 0);
+    if (length == 0 || length >= name.size())
+        return false;
+    name.resize(length);
+    const HANDLE found = ::CreateFileW(
+        name.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (found == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION opened{}, there{};
+    const bool same = ::GetFileInformationByHandle(file, &opened) &&
+                      ::GetFileInformationByHandle(found, &there) &&
+                      opened.dwVolumeSerialNumber == there.dwVolumeSerialNumber &&
+                      opened.nFileIndexHigh == there.nFileIndexHigh &&
+                      opened.nFileIndexLow == there.nFileIndexLow;
+    ::CloseHandle(found);
+    return same;
+}
+
+} // namespace
+
+held_folder open_folder(const std::string& folder, const std::string& first_file) {
+    refuse_nul(first_file);
+    const std::string resolved = resolved_folder(folder, "create", first_file);
+    held_folder held =
+        open_by_path(windows_path(resolved, "create", first_file), folder, first_file);
+    held.resolved = resolved;
+    return held;
 }
 
 void close_folder(const held_folder& folder) {
@@ -107,43 +199,75 @@ bool folder_still_at_its_path(const held_folder& folder) {
     return same;
 }
 
-native_file create_new_file(const held_folder& folder, const std::string& name) {
-    const std::string path = path_in(folder, name);
+entry_place place_of(const std::string& name) {
+    const auto start = std::min(name.find_first_not_of("/\\"), name.size());
+    const auto separator = name.find_last_of("/\\");
+    if (separator == std::string::npos || separator < start)
+        return {"", name.substr(start)};
+    return {name.substr(start, separator - start), name.substr(separator + 1)};
+}
+
+held_folder open_entry_folder(const held_folder& batch, const std::string& folder_part,
+                              const std::string& file) {
+    const std::string shown = folder_part.empty() ? batch.path : path_in(batch, folder_part);
+    const auto below = names_below(batch, folder_part, "create");
+    if (!below) {
+        // Windows has no ".." relative to a handle, so a folder above the batch's is found by its
+        // path, once, when its first entry is made.
+        held_folder held = open_by_path(windows_path_in(batch, folder_part, "create"), shown, file);
+        return held;
+    }
+    HANDLE handle = nullptr;
+    if (below->empty()) {
+        if (!::DuplicateHandle(::GetCurrentProcess(), handle_of(batch.handle),
+                               ::GetCurrentProcess(), &handle, 0, FALSE, DUPLICATE_SAME_ACCESS))
+            fail_windows("create", file, ::GetLastError());
+        return folder_opened(handle, shown, batch.flushable);
+    }
+    DWORD error = open_in(handle_of(batch.handle), *below, GENERIC_READ | GENERIC_WRITE,
+                          folder_share, FILE_OPEN, FILE_DIRECTORY_FILE, handle);
+    const bool flushable = error == ERROR_SUCCESS;
+    if (error == ERROR_ACCESS_DENIED)
+        error = open_in(handle_of(batch.handle), *below, FILE_TRAVERSE | FILE_READ_ATTRIBUTES,
+                        folder_share, FILE_OPEN, FILE_DIRECTORY_FILE, handle);
+    if (error != ERROR_SUCCESS)
+        fail_windows("create", file, error == ERROR_INVALID_PARAMETER ? ERROR_DIRECTORY : error);
+    return folder_opened(handle, shown, flushable);
+}
+
+native_file create_new_file(const held_folder& folder, const std::string& entry,
+                            const std::string& path) {
     refuse_nul(path);
     if (const auto fault = windows_name_fault(path))
         fail_because("create", path, *fault);
-    const std::wstring wide_path = windows_path_in(folder, name, "create");
-    HANDLE file = INVALID_HANDLE_VALUE;
-    bool around = false;
-    if (around_cache_allowed) {
-        file = create(wide_path, FILE_FLAG_NO_BUFFERING);
-        around = file != INVALID_HANDLE_VALUE;
-        // A volume that cannot write around its cache, as some network redirectors, refuses the
-        // flag before it creates anything.
-        const DWORD error = around ? ERROR_SUCCESS : ::GetLastError();
-        if (!around && error != ERROR_INVALID_PARAMETER && error != ERROR_NOT_SUPPORTED)
-            fail_windows("create", path, error);
-    }
-    if (!around)
-        file = create(wide_path, 0);
-    if (file == INVALID_HANDLE_VALUE)
-        fail_windows("create", path, ::GetLastError());
+    const std::wstring name = wide_name(entry, "create", path);
+    const auto create = [&](ULONG options, HANDLE& file) {
+        return open_in(handle_of(folder.handle), name, GENERIC_WRITE, FILE_SHARE_READ, FILE_CREATE,
+                       FILE_NON_DIRECTORY_FILE | options, file);
+    };
+    HANDLE file = nullptr;
+    DWORD error = ERROR_NOT_SUPPORTED;
+    if (around_cache_allowed)
+        error = create(FILE_NO_INTERMEDIATE_BUFFERING, file);
+    // A volume that cannot write around its cache, as some network redirectors, refuses the
+    // option before it creates anything.
+    if (error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED)
+        error = create(0, file);
+    if (error != ERROR_SUCCESS)
+        fail_windows("create", path, error);
     if (::GetFileType(file) != FILE_TYPE_DISK) {
         ::CloseHandle(file);
         fail_because("create", path, "it opens as a device, not as a file on a disk");
     }
-    const auto created = reinterpret_cast<native_file>(file);
-    if (around)
-        unbuffered().insert(created);
-    return created;
+    return reinterpret_cast<native_file>(file);
 }
 
-bool write_zeros(native_file file, const std::string& path, std::int64_t size,
-                 const piece_written& after_piece) {
+bool fill_with_zeros(native_file file, const std::string& path, std::int64_t size,
+                     const piece_written& after_piece) {
     const char* zeros = size > 0 ? zero_buffer() : nullptr;
     if (size > 0 && !zeros)
         fail_windows("write", path, ERROR_NOT_ENOUGH_MEMORY);
-    const bool around = unbuffered().count(file) != 0;
+    const bool around = size > 0 && unbuffered(handle_of(file));
     for (std::int64_t offset = 0; offset < size;) {
         const std::int64_t length = std::min(size - offset, piece_size);
         if (around) {
@@ -157,7 +281,7 @@ bool write_zeros(native_file file, const std::string& path, std::int64_t size,
                 end.EndOfFile.QuadPart = offset + length;
                 if (!::SetFileInformationByHandle(handle_of(file), FileEndOfFileInfo, &end,
                                                   sizeof end))
-                    fail_windows("write", path, ::GetLastError());
+                    fail_windows_device("write", path, ::GetLastError());
             }
         } else {
             write_all(file, path, zeros, static_cast<DWORD>(length), cached_call);
@@ -170,17 +294,31 @@ bool write_zeros(native_file file, const std::string& path, std::int64_t size,
 }
 
 void close_file(native_file file, const std::string& path) {
-    unbuffered().erase(file);
     if (!::CloseHandle(handle_of(file)))
-        fail_windows("close", path, ::GetLastError());
+        fail_windows_device("close", path, ::GetLastError());
 }
 
 void abandon_file(native_file file) {
-    unbuffered().erase(file);
     ::CloseHandle(handle_of(file));
 }
 
-void remove_new_file(const held_folder& folder, const std::string& name) {
-    if (!::DeleteFileW(windows_path_in(folder, name, "remove").c_str()))
-        fail_windows("remove", path_in(folder, name), ::GetLastError());
+void remove_new_file(const held_folder& folder, const std::string& entry, const std::string& path) {
+    HANDLE file = nullptr;
+    const DWORD error = open_in(handle_of(folder.handle), wide_name(entry, "remove", path),
+                                DELETE | FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN,
+                                FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT, file);
+    if (error != ERROR_SUCCESS)
+        fail_windows("remove", path, error == ERROR_PATH_NOT_FOUND ? ERROR_FILE_NOT_FOUND : error);
+    if (!named_as_opened(file)) {
+        ::CloseHandle(file);
+        fail_because("remove", path, "another program moved its folder while the batch ran");
+    }
+    FILE_DISPOSITION_INFO removal{TRUE};
+    const bool removed =
+        ::SetFileInformationByHandle(file, FileDispositionInfo, &removal, sizeof removal);
+    const DWORD reason = ::GetLastError();
+    ::CloseHandle(file);
+    if (!removed)
+        fail_windows("remove", path, reason);
 }

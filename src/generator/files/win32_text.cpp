@@ -150,6 +150,29 @@ std::wstring windows_path_in(const held_folder& folder, const std::string& name,
     return with_names(base, relative, keep);
 }
 
+std::optional<std::wstring> names_below(const held_folder& folder, const std::string& folder_part,
+                                        std::string_view operation) {
+    if (folder_part.empty())
+        return std::wstring();
+    const std::wstring full = windows_path_in(folder, folder_part, operation);
+    std::wstring held = wide(folder.resolved);
+    if (!held.empty() && held.back() == L'\\')
+        held.pop_back();
+    if (full == held || full == held + L'\\')
+        return std::wstring();
+    if (!full.starts_with(held + L'\\'))
+        return std::nullopt;
+    return full.substr(held.size() + 1);
+}
+
+std::wstring wide_name(const std::string& name, std::string_view operation,
+                       const std::string& shown) {
+    std::wstring out = wide(name);
+    if (out.empty())
+        fail_because(operation, shown, "the path is not valid UTF-8");
+    return out;
+}
+
 std::string windows_reason(unsigned long error) {
     wchar_t* text = nullptr;
     const DWORD length = ::FormatMessageW(
@@ -168,4 +191,12 @@ std::string windows_reason(unsigned long error) {
 
 void fail_windows(std::string_view operation, const std::string& path, unsigned long error) {
     fail_because(operation, path, windows_reason(error));
+}
+
+void fail_windows_device(std::string_view operation, const std::string& path, unsigned long error) {
+    try {
+        fail_windows(operation, path, error);
+    } catch (const generate_error& e) {
+        throw device_failure(e.what());
+    }
 }

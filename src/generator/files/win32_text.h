@@ -1,8 +1,9 @@
 // Text as the Win32 file functions take and give it: paths in UTF-16, reasons in UTF-8.
 #pragma once
 
-#include "zero_file.h"
+#include "new_file.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,9 +24,23 @@ std::string resolved_folder(const std::string& folder, std::string_view operatio
 std::wstring windows_path_in(const held_folder& folder, const std::string& name,
                              std::string_view operation);
 
+// Where folder_part leads from the held folder, resolved name by name as Windows resolves a
+// path: the names below the folder, separated by backslashes ("" for the folder itself), or
+// nothing where ".." leads out of it. Throws generate_error as windows_path_in.
+std::optional<std::wstring> names_below(const held_folder& folder, const std::string& folder_part,
+                                        std::string_view operation);
+
+// A UTF-8 name in UTF-16. Throws generate_error for the operation on shown when it is no UTF-8.
+std::wstring wide_name(const std::string& name, std::string_view operation,
+                       const std::string& shown);
+
 // What Windows says of an error, in UTF-8, without its closing period and line break.
 std::string windows_reason(unsigned long error);
 
 // Throws generate_error for a failed operation on path, with the reason Windows gives.
 [[noreturn]] void fail_windows(std::string_view operation, const std::string& path,
                                unsigned long error);
+
+// The same as a device_failure.
+[[noreturn]] void fail_windows_device(std::string_view operation, const std::string& path,
+                                      unsigned long error);
