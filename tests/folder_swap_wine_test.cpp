@@ -1,0 +1,116 @@
+// Under Wine, another program on the same Linux machine can swap the batch's folder with another
+// in one step (renameat2 with RENAME_EXCHANGE), which no Windows program can stop. Every file
+// still goes into the folder the batch began in, and the message says where they are.
+#include "generator.h"
+#include "temp_folder.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using unix_name_of = char*(CDECL*)(const wchar_t*);
+
+unix_name_of wine_unix_names() {
+    return reinterpret_cast<unix_name_of>(reinterpret_cast<void*>(
+        ::GetProcAddress(::GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name")));
+}
+
+// Under Wine the test is a Linux process, so a system call made here reaches Linux itself, as
+// another program's would.
+long long linux_call(long long number, long long a, long long b, long long c, long long d,
+                     long long e) {
+    long long result;
+    register long long r10 asm("r10") = d;
+    register long long r8 asm("r8") = e;
+    asm volatile("syscall"
+                 : "=a"(result)
+                 : "a"(number), "D"(a), "S"(b), "d"(c), "r"(r10), "r"(r8)
+                 : "rcx", "r11", "memory");
+    return result;
+}
+
+void swap_folders(const fs::path& one, const fs::path& other) {
+    constexpr long long renameat2 = 316, at_cwd = -100, exchange = 2;
+    char* first = wine_unix_names()(one.c_str());
+    char* second = wine_unix_names()(other.c_str());
+    const long long result =
+        linux_call(renameat2, at_cwd, reinterpret_cast<long long>(first), at_cwd,
+                   reinterpret_cast<long long>(second), exchange);
+    ::HeapFree(::GetProcessHeap(), 0, first);
+    ::HeapFree(::GetProcessHeap(), 0, second);
+    if (result != 0)
+        throw std::runtime_error("renameat2 failed: " + std::to_string(-result));
+}
+
+struct swap_case {
+    const char* name;
+    std::int64_t stop_at; // the file being written when Cancel comes, or 0 for none
+    std::string message;  // "<g>" stands for the batch's folder
+    std::size_t files;    // in the folder the batch began in, each of 1 MiB
+};
+
+const std::string moved = "'<g>' is no longer the folder this batch wrote into: another program "
+                          "moved it or put another in its place while the batch ran. ";
+
+const swap_case swap_cases[] = {
+    {"every_file", 0,
+     moved + "All 40 files are complete and safe, in the folder that was at that path when the "
+             "batch began.",
+     40},
+    // Wine would remove the file by the name it had at its opening, which now names another.
+    {"cancelled", 6,
+     "The batch was cancelled; complete files: 5.\n\nCannot remove '<g>/6.bin': another program "
+     "moved its folder while the batch ran\n\n" +
+         moved +
+         "Every file this message does not name is complete and safe, in the folder that was at "
+         "that path when the batch began.",
+     6},
+};
+
+void PrintTo(const swap_case& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class swapped_folder : public testing::TestWithParam<swap_case> {};
+
+TEST_P(swapped_folder, keeps_every_file_in_the_folder_the_batch_began_in) {
+    if (!wine_unix_names())
+        GTEST_SKIP() << "only Wine lets a Linux program swap the folder";
+    const swap_case& row = GetParam();
+    temp_folder root;
+    const fs::path g = root.path / "g", other = root.path / "other";
+    fs::create_directory(g);
+    fs::create_directory(other);
+    bool swapped = false;
+    std::string what = "<no failure>";
+    try {
+        generate_files(40, utf8_of(g), "", 1, 1, "bin", [&](const batch_progress& p) {
+            if (p.files_done == 3 && !swapped) {
+                swap_folders(g, other);
+                swapped = true;
+            }
+            return row.stop_at == 0 || p.files_done + 1 < row.stop_at || p.file_bytes_written == 0;
+        });
+    } catch (const std::exception& e) {
+        what = e.what();
+    }
+    std::string expected = row.message;
+    for (std::size_t at; (at = expected.find("<g>")) != std::string::npos;)
+        expected.replace(at, 3, utf8_of(g));
+    EXPECT_EQ(what, expected);
+    std::size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(other)) {
+        ++files;
+        EXPECT_EQ(fs::file_size(entry.path()), 1'048'576u) << entry.path();
+    }
+    EXPECT_EQ(files, row.files);
+    EXPECT_TRUE(fs::is_empty(g)) << "no file went into the folder swapped in";
+}
+
+INSTANTIATE_TEST_SUITE_P(ways, swapped_folder, testing::ValuesIn(swap_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
