@@ -2,8 +2,8 @@
 // fails the writes once they reach it. Each is never a success unless every file is safe.
 #include "child_process.h"
 #include "generator.h"
-#include "temp_folder.h"
 #include "new_file.h"
+#include "temp_folder.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -48,11 +48,14 @@ TEST(durability, a_folder_that_may_be_written_but_not_read_is_no_failure) {
 }
 
 // An ext4 file system (64 MiB unless asked for more) on a loop device whose backing store, a
-// 16 MiB tmpfs, is full once fill() has run: the file system takes writes into memory and fails
-// them only when they reach the device, as a failing or thinly provisioned disk does.
+// 64 MiB tmpfs, is full once fill() has run, or takes only what fill() left: the file system
+// takes writes into memory and fails them only when they reach the device, as a failing or
+// thinly provisioned disk does. come_back() gives the device room again and mounts the file
+// system anew, as after a repair, to see what the device kept.
 struct failing_device {
     temp_folder root;
-    const fs::path back = root.path / "back", mount_point = root.path / "mnt";
+    const fs::path back = root.path / "back", mount_point = root.path / "mnt",
+                   image = back / "image";
     bool back_mounted = false, mounted = false;
 
     static bool run(const std::string& command) {
@@ -63,15 +66,22 @@ struct failing_device {
             return;
         fs::create_directory(back);
         fs::create_directory(mount_point);
-        back_mounted = run("mount -t tmpfs -o size=16m tmpfs " + back.string());
+        back_mounted = run("mount -t tmpfs -o size=64m tmpfs " + back.string());
         if (!back_mounted)
             return;
-        const fs::path image = back / "image";
         std::ofstream(image).close();
         fs::resize_file(image, image_megabytes * megabyte);
-        // No journal commit of its own during a test: the first one comes from the batch's flush.
-        mounted = run("mkfs.ext4 -q -F " + image.string()) &&
-                  run("mount -o loop,commit=600 " + image.string() + " " + mount_point.string());
+        mounted = run("mkfs.ext4 -q -F " + image.string()) && mount();
+    }
+    // No journal commit of its own during a test: the first one comes from the batch's flush.
+    bool mount() const {
+        return run("mount -o loop,commit=600 " + image.string() + " " + mount_point.string());
+    }
+    bool come_back() {
+        mounted = !run("umount " + mount_point.string());
+        fs::remove(back / "filler");
+        mounted = !mounted && mount();
+        return mounted;
     }
     ~failing_device() {
         if (mounted)
@@ -79,11 +89,15 @@ struct failing_device {
         if (back_mounted)
             run("umount " + back.string());
     }
-    void fill() const {
-        std::ofstream filler(back / "filler", std::ios::binary);
-        const std::vector<char> block(megabyte);
-        while (filler.write(block.data(), static_cast<std::streamsize>(block.size())))
-            ;
+    void fill(std::uintmax_t leave_megabytes = 0) const {
+        {
+            std::ofstream filler(back / "filler", std::ios::binary);
+            const std::vector<char> block(megabyte);
+            while (filler.write(block.data(), static_cast<std::streamsize>(block.size())))
+                ;
+        }
+        fs::resize_file(back / "filler",
+                        fs::file_size(back / "filler") - leave_megabytes * megabyte);
     }
     std::string str() const { return mount_point.string(); }
 };
@@ -91,6 +105,14 @@ struct failing_device {
 // The device's own word for the failure: which one depends on the kernel.
 bool device_failure(const std::string& reason) {
     return reason == "No space left on device" || reason == "Input/output error";
+}
+
+// Why a batch names a file: the device's own failure, or one that came before the file was safe,
+// after which the batch trusts no flush.
+bool not_safe(const std::string& reason) {
+    return device_failure(reason) ||
+           reason == "is not known to be safe: the device failed before it and its folder were "
+                     "flushed";
 }
 
 // The message of the failure that ends the batch run by body.
@@ -115,9 +137,12 @@ ending ending_of(const std::string& what) {
     const auto blank = what.find("\n\n");
     out.lead = what.substr(0, blank);
     std::istringstream rest(blank == std::string::npos ? "" : what.substr(blank + 2));
+    // "Cannot <operation> '<path>': <reason>", or "'<path>' is not known to be safe: <why>".
     for (std::string line; std::getline(rest, line);) {
-        const auto quote = line.find('\''), end = line.find("': ");
-        out.unsafe[line.substr(quote + 1, end - quote - 1)] = line.substr(end + 3);
+        const auto quote = line.find('\'');
+        const auto end = std::min(line.find("': ", quote), line.find("' ", quote));
+        out.unsafe[line.substr(quote + 1, end - quote - 1)] =
+            line.substr(end + 2 + (line[end + 1] == ':'));
     }
     return out;
 }
@@ -158,10 +183,10 @@ TEST(durability, a_failure_of_the_device_is_reported_after_the_first_failure) {
     EXPECT_EQ(end.lead, "Cannot create '" + device.str() + "/3.bin': File exists") << what;
     for (const char* name : {"/1.bin", "/2.bin"}) {
         ASSERT_TRUE(end.unsafe.count(device.str() + name)) << what;
-        EXPECT_TRUE(device_failure(end.unsafe.at(device.str() + name))) << what;
+        EXPECT_TRUE(not_safe(end.unsafe.at(device.str() + name))) << what;
     }
     for (const auto& [path, reason] : end.unsafe)
-        EXPECT_TRUE(device_failure(reason)) << path;
+        EXPECT_TRUE(not_safe(reason)) << path;
 }
 
 TEST(durability, many_files_the_device_lost_are_listed_with_the_middle_left_out) {
@@ -234,8 +259,40 @@ TEST(durability, a_failure_found_late_stops_the_batch_at_its_file_and_removes_la
         if (number > stopped_at) {
             EXPECT_FALSE(fs::exists(file)) << file;
         } else if (number < stopped_at && end.unsafe.count(file.string())) {
-            EXPECT_TRUE(device_failure(end.unsafe.at(file.string()))) << file;
+            EXPECT_TRUE(not_safe(end.unsafe.at(file.string()))) << file;
         }
+    }
+}
+
+// A device that fails in the middle of the third file: ext4 aborts its journal at the first
+// flush that then fails, and answers every later one with success although the files it
+// created meanwhile were never committed. Once the device is back, every file the message did not
+// name must be there, whole.
+TEST(durability, after_the_device_fails_every_file_not_named_survives_a_remount) {
+    failing_device device(128);
+    if (!device.mounted)
+        GTEST_SKIP() << "needs root, a loop device and mkfs.ext4 to make a failing device";
+    device.fill(20);
+
+    const std::string what = failure_of([&] { generate_files(10, device.str(), "", 8, 8, "bin"); });
+    const ending end = ending_of(what);
+    const std::string third = "Cannot write '" + device.str() + "/3.bin': ";
+    ASSERT_EQ(end.lead.substr(0, third.size()), third) << what;
+    EXPECT_TRUE(device_failure(end.lead.substr(third.size()))) << what;
+    for (const auto& [path, reason] : end.unsafe)
+        EXPECT_TRUE(not_safe(reason)) << path << ": " << reason;
+
+    ASSERT_TRUE(device.come_back());
+    for (int number = 1; number <= 10; ++number) {
+        const fs::path file = device.mount_point / (std::to_string(number) + ".bin");
+        if (number > 3) {
+            EXPECT_FALSE(fs::exists(file)) << file;
+        }
+        if (number >= 3 || end.unsafe.count(file.string()))
+            continue;
+        ASSERT_TRUE(fs::exists(file)) << file << " is not named in: " << what;
+        EXPECT_EQ(fs::file_size(file), 8 * megabyte) << file;
+        EXPECT_TRUE(is_dense_zeros(file)) << file;
     }
 }
 

@@ -36,9 +36,8 @@ void swap_folders(const fs::path& one, const fs::path& other) {
     constexpr long long renameat2 = 316, at_cwd = -100, exchange = 2;
     char* first = wine_unix_names()(one.c_str());
     char* second = wine_unix_names()(other.c_str());
-    const long long result =
-        linux_call(renameat2, at_cwd, reinterpret_cast<long long>(first), at_cwd,
-                   reinterpret_cast<long long>(second), exchange);
+    const long long result = linux_call(renameat2, at_cwd, reinterpret_cast<long long>(first),
+                                        at_cwd, reinterpret_cast<long long>(second), exchange);
     ::HeapFree(::GetProcessHeap(), 0, first);
     ::HeapFree(::GetProcessHeap(), 0, second);
     if (result != 0)
