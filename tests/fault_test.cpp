@@ -69,6 +69,25 @@ TEST(faults, full_disk_is_an_error_box_not_a_success) {
     EXPECT_EQ(what, "Cannot write '" + out.str() + "/1.bin': File too large");
 }
 
+// A file system that is full refuses a write before it takes anything, which leaves every flush
+// after it as trustworthy as before: the message names the file that did not fit and nothing else.
+TEST(faults, a_full_file_system_names_only_the_file_that_did_not_fit) {
+    temp_folder out;
+    if (::geteuid() != 0 ||
+        std::system(("mount -t tmpfs -o size=16m quelbrant-test " + out.str()).c_str()) != 0)
+        GTEST_SKIP() << "needs root, to mount a small tmpfs";
+    std::string what = "<no failure>";
+    try {
+        generate_files(10, out.str(), "", 3, 3, "bin");
+    } catch (const generate_error& e) {
+        what = e.what();
+    }
+    const auto names = out.names();
+    std::system(("umount " + out.str()).c_str());
+    EXPECT_EQ(names.size(), 6u) << "five files of 3 MiB fit, and part of the sixth";
+    EXPECT_EQ(what, "Cannot write '" + out.str() + "/6.bin': No space left on device");
+}
+
 struct fault_case {
     const char* name;
     // Prepares the folder and returns the folder text and the pattern to use.
