@@ -1,18 +1,22 @@
 // Writing around the page cache on real Linux file systems: ext4 takes it and leaves nothing of
 // the files in memory; tmpfs and ramfs, which are memory, get exact files either way, and a
 // refusal at open leaves no stray file behind.
+#include "device_flush.h"
 #include "expect_throw.h"
 #include "generator.h"
-#include "temp_folder.h"
 #include "new_file.h"
+#include "temp_folder.h"
 
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <linux/magic.h>
+#include <optional>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -60,6 +64,25 @@ struct own_mount {
             std::system(("umount " + root.path.string()).c_str());
     }
 };
+
+// What cachestat(2) (Linux 6.5 and later) tells of a file's pages, as <linux/mman.h> declares it
+// there; older headers lack it.
+struct cache_state {
+    std::uint64_t cached, dirty, writeback, evicted, recently_evicted;
+};
+
+// How many bytes of the open file wait in memory for the device, or nothing where the kernel
+// cannot tell.
+std::optional<std::uintmax_t> waiting_bytes(int fd) {
+    constexpr long cachestat = 451;
+    struct {
+        std::uint64_t offset, length;
+    } whole{0, 0};
+    cache_state state{};
+    if (::syscall(cachestat, fd, &whole, &state, 0) != 0)
+        return std::nullopt;
+    return (state.dirty + state.writeback) * static_cast<std::uintmax_t>(::sysconf(_SC_PAGESIZE));
+}
 
 void expect_exact(const fs::path& folder, std::uintmax_t size, const std::set<std::string>& names) {
     std::set<std::string> found;
@@ -111,6 +134,49 @@ TEST(page_cache, ramfs_refuses_direct_writes_at_open_and_gets_its_files_through_
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "keep me");
     EXPECT_EQ(fs::file_size(out / "x1.bin"), megabyte);
     EXPECT_FALSE(fs::exists(out / "x3.bin"));
+}
+
+// ext4 with data=journal keeps O_DIRECT on the descriptor and takes every write, but puts the data
+// through its cache: steered piece by piece, write-back still holds the batch to its 64 MiB, and
+// what the cache keeps of a file is dropped after its flush.
+TEST(page_cache, ext4_with_journalled_data_holds_the_bound_and_keeps_nothing) {
+    temp_folder root;
+    const fs::path image = root.path / "image", mount_point = root.path / "mnt";
+    fs::create_directory(mount_point);
+    const auto run = [](const std::string& command) {
+        return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+    };
+    if (::geteuid() != 0 || fs::space(root.path).available < 4 * 1024 * megabyte)
+        GTEST_SKIP() << "needs root and 4 GiB free, to mount an ext4 image of 1.5 GiB";
+    if (!waiting_bytes(STDIN_FILENO) && errno == ENOSYS)
+        GTEST_SKIP() << "this kernel has no cachestat to count a file's dirty pages";
+    if (!write_back_by_piece())
+        GTEST_SKIP() << "this file layer cannot steer write-back piece by piece";
+    std::ofstream(image).close();
+    fs::resize_file(image, 1536 * megabyte);
+    if (!run("mkfs.ext4 -q -F " + image.string()) ||
+        !run("mount -o loop,data=journal " + image.string() + " " + mount_point.string()))
+        GTEST_SKIP() << "cannot make and mount an ext4 image with data=journal";
+    const struct unmount {
+        std::function<void()> at_end;
+        ~unmount() { at_end(); }
+    } unmounted{[&] {
+        run("umount " + mount_point.string());
+    }};
+    const fs::path file = mount_point / "1.bin";
+    int fd = -1;
+    std::uintmax_t most_waiting = 0;
+    generate_files(1, mount_point.string(), "", 1024, 1024, "bin", [&](const batch_progress& p) {
+        if (fd < 0 && p.file_bytes_written > 0)
+            fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0)
+            most_waiting = std::max(most_waiting, waiting_bytes(fd).value_or(0));
+        return true;
+    });
+    ::close(fd);
+    EXPECT_LE(most_waiting, 80 * megabyte);
+    EXPECT_LE(resident_bytes(file), megabyte);
+    EXPECT_EQ(fs::file_size(file), 1024 * megabyte);
 }
 
 } // namespace
