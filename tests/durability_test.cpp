@@ -80,14 +80,6 @@ void PrintTo(const outcome_case& row, std::ostream* os) {
     *os << row.name;
 }
 
-std::string filled_in(std::string text, const std::string& out) {
-    for (const auto& [mark, value] : {std::pair<std::string, std::string>{"<out>", out},
-                                      {"<exists>", os_reason(EEXIST, windows_file_exists)}})
-        if (const auto at = text.find(mark); at != std::string::npos)
-            text.replace(at, mark.size(), value);
-    return text;
-}
-
 class every_outcome : public testing::TestWithParam<outcome_case> {};
 
 TEST_P(every_outcome, flushes_each_file_with_data_and_each_folder_that_got_an_entry) {

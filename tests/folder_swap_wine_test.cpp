@@ -47,11 +47,11 @@ void swap_folders(const fs::path& one, const fs::path& other) {
 struct swap_case {
     const char* name;
     std::int64_t stop_at; // the file being written when Cancel comes, or 0 for none
-    std::string message;  // "<g>" stands for the batch's folder
+    std::string message;  // "<out>" stands for the batch's folder
     std::size_t files;    // in the folder the batch began in, each of 1 MiB
 };
 
-const std::string moved = "'<g>' is no longer the folder this batch wrote into: another program "
+const std::string moved = "'<out>' is no longer the folder this batch wrote into: another program "
                           "moved it or put another in its place while the batch ran. ";
 
 const swap_case swap_cases[] = {
@@ -61,7 +61,7 @@ const swap_case swap_cases[] = {
      40},
     // Wine would remove the file by the name it had at its opening, which now names another.
     {"cancelled", 6,
-     "The batch was cancelled; complete files: 5.\n\nCannot remove '<g>/6.bin': another program "
+     "The batch was cancelled; complete files: 5.\n\nCannot remove '<out>/6.bin': another program "
      "moved its folder while the batch ran\n\n" +
          moved +
          "Every file this message does not name is complete and safe, in the folder that was at "
@@ -96,10 +96,7 @@ TEST_P(swapped_folder, keeps_every_file_in_the_folder_the_batch_began_in) {
     } catch (const std::exception& e) {
         what = e.what();
     }
-    std::string expected = row.message;
-    for (std::size_t at; (at = expected.find("<g>")) != std::string::npos;)
-        expected.replace(at, 3, utf8_of(g));
-    EXPECT_EQ(what, expected);
+    EXPECT_EQ(what, filled_in(row.message, utf8_of(g)));
     std::size_t files = 0;
     for (const auto& entry : fs::directory_iterator(other)) {
         ++files;

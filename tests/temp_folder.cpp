@@ -2,6 +2,7 @@
 
 #include "platform.h"
 
+#include <cerrno>
 #include <fmt/format.h>
 #include <fstream>
 #include <random>
@@ -42,6 +43,15 @@ std::set<std::string> temp_folder::names() const {
 std::string utf8_of(const fs::path& path) {
     const std::u8string text = path.u8string();
     return {text.begin(), text.end()};
+}
+
+std::string filled_in(std::string text, const std::string& out) {
+    for (const auto& [mark, value] : {std::pair<std::string, std::string>{"<out>", out},
+                                      {"<exists>", os_reason(EEXIST, windows_file_exists)}})
+        for (auto at = text.find(mark); at != std::string::npos;
+             at = text.find(mark, at + value.size()))
+            text.replace(at, mark.size(), value);
+    return text;
 }
 
 fs::path utf8_path(std::string_view text) {

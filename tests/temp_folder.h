@@ -22,6 +22,10 @@ struct temp_folder {
 // A path in UTF-8, as the generator takes paths.
 std::string utf8_of(const std::filesystem::path& path);
 
+// The expected text of a test row: every "<out>" becomes out, the row's folder, and every
+// "<exists>" the system's words for a name that is taken.
+std::string filled_in(std::string text, const std::string& out);
+
 // A path from UTF-8 text; a plain std::string would be read in the ANSI code page on Windows.
 std::filesystem::path utf8_path(std::string_view text);
 

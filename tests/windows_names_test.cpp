@@ -2,9 +2,9 @@
 // and paths longer than 260 characters.
 #include "expect_throw.h"
 #include "generator.h"
+#include "new_file.h"
 #include "platform.h"
 #include "temp_folder.h"
-#include "new_file.h"
 
 #include <cerrno>
 #include <fstream>
@@ -67,14 +67,6 @@ const windows_case windows_cases[] = {
 
 void PrintTo(const windows_case& row, std::ostream* os) {
     *os << row.name;
-}
-
-std::string filled_in(std::string text, const std::string& out) {
-    for (const auto& [mark, value] : {std::pair<std::string, std::string>{"<out>", out},
-                                      {"<exists>", os_reason(EEXIST, windows_file_exists)}})
-        if (const auto at = text.find(mark); at != std::string::npos)
-            text.replace(at, mark.size(), value);
-    return text;
 }
 
 // The row's folder in a form that Windows takes at any length and with every name as it stands,

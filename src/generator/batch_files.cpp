@@ -13,7 +13,7 @@ namespace {
 
 // Files remembered while an earlier one is not safe yet, in case a failure must name or remove
 // them; at this many, everything is flushed, so that memory stays small in a batch of millions.
-constexpr std::size_t max_records = 4096;
+constexpr std::size_t max_records = 16384;
 
 // Folders held open for new entries; a pattern that leads each file into a folder of its own
 // gets its folders flushed and closed at this many.
@@ -209,7 +209,7 @@ void batch_files::stop_writing(file_record& file, const std::exception& failure)
         stopped_ = true;
         stopped_at_ = &file;
         file.trouble = failure.what();
-        device_failed_ = dynamic_cast<const device_failure*>(&failure) != nullptr;
+        device_failed_ = device_failed_ || dynamic_cast<const device_failure*>(&failure);
     }
 }
 
@@ -317,7 +317,7 @@ void batch_files::release(file_record& file) {
 }
 
 void batch_files::failed(file_record* file, const generate_error& error) {
-    device_failed_ = device_failed_ || dynamic_cast<const device_failure*>(&error) != nullptr;
+    device_failed_ = device_failed_ || dynamic_cast<const device_failure*>(&error);
     if (file) {
         release(*file);
         file->at = file_record::stage::failed;
@@ -340,7 +340,8 @@ void batch_files::remove_after_stop() {
                                  [&](const auto& file) { return file.get() == stopped_at_; });
     if (at == records_.end())
         return;
-    while (records_.size() > static_cast<std::size_t>(at - records_.begin()) + 1)
+    const auto kept = static_cast<std::size_t>(at - records_.begin()) + 1;
+    while (records_.size() > kept)
         remove(*records_.back());
 }
 

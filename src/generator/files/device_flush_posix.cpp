@@ -1,6 +1,5 @@
-// Portable POSIX, for systems without sync_file_range: waiting for a piece flushes its file,
-// which covers every piece of that file written so far; F_FULLFSYNC flushes where it exists,
-// since fsync there leaves the data in the drive's own cache.
+// Portable POSIX, for systems without sync_file_range: F_FULLFSYNC flushes where it exists, since
+// fsync there leaves the data in the drive's own cache.
 #include "device_flush.h"
 #include "file_error.h"
 #include "posix_calls.h"
@@ -19,16 +18,6 @@ int flush_to_device(int fd) {
 }
 
 } // namespace
-
-bool write_back_by_piece() {
-    return false;
-}
-
-void start_write_back(native_file, const std::string&, std::int64_t, std::int64_t) {}
-
-void wait_write_back(native_file held, const std::string& path, std::int64_t, std::int64_t) {
-    flush_file(held, path);
-}
 
 void flush_file(native_file held, const std::string& path) {
     if (retried([&] { return flush_to_device(static_cast<int>(held)); }) != 0)

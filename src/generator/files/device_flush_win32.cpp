@@ -1,5 +1,4 @@
-// Windows: no way to steer write-back piece by piece, so waiting for a piece flushes its file
-// with FlushFileBuffers, which covers every piece of that file written so far.
+// Windows: FlushFileBuffers flushes a file, or a folder's entries.
 #include "device_flush.h"
 #include "file_error.h"
 #include "win32_text.h"
@@ -30,16 +29,6 @@ native_file hold_file(native_file file, const std::string& path) {
 
 void release_file(native_file held) {
     ::CloseHandle(handle_of(held));
-}
-
-bool write_back_by_piece() {
-    return false;
-}
-
-void start_write_back(native_file, const std::string&, std::int64_t, std::int64_t) {}
-
-void wait_write_back(native_file held, const std::string& path, std::int64_t, std::int64_t) {
-    flush_file(held, path);
 }
 
 void flush_file(native_file held, const std::string& path) {

@@ -39,12 +39,15 @@ HANDLE handle_of(native_file file) {
     return reinterpret_cast<HANDLE>(file);
 }
 
-// The Win32 error for what NtCreateFile says, as CreateFileW would give it: an existing name is
-// "The file exists", and a folder that is not there is a path not found.
+// The Win32 error for what NtCreateFile says, as CreateFileW gives it: a name that is taken is
+// "The file exists".
 DWORD error_of(NTSTATUS status) {
     const DWORD error = ::RtlNtStatusToDosError(status);
-    if (error == ERROR_ALREADY_EXISTS)
-        return ERROR_FILE_EXISTS;
+    return error == ERROR_ALREADY_EXISTS ? ERROR_FILE_EXISTS : error;
+}
+
+// Of the path of a file to be made in a folder, the folder is what is not found.
+DWORD folder_error(DWORD error) {
     return error == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : error;
 }
 
@@ -80,12 +83,8 @@ held_folder open_by_path(const std::wstring& path, const std::string& shown,
     if (!flushable && ::GetLastError() == ERROR_ACCESS_DENIED)
         handle = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES | SYNCHRONIZE, folder_share,
                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        const DWORD error = ::GetLastError();
-        // The first file's path is what is named, and of that path, the folder is not found.
-        fail_windows("create", first_file,
-                     error == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : error);
-    }
+    if (handle == INVALID_HANDLE_VALUE)
+        fail_windows("create", first_file, folder_error(::GetLastError()));
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(handle, &info) ||
         !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
@@ -93,6 +92,14 @@ held_folder open_by_path(const std::wstring& path, const std::string& shown,
         fail_windows("create", first_file, ERROR_DIRECTORY);
     }
     return folder_opened(handle, shown, flushable);
+}
+
+// Whether two handles are of one file or folder.
+bool same_file(HANDLE one, HANDLE other) {
+    BY_HANDLE_FILE_INFORMATION a{}, b{};
+    return ::GetFileInformationByHandle(one, &a) && ::GetFileInformationByHandle(other, &b) &&
+           a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+           a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
 }
 
 bool unbuffered(HANDLE file) {
@@ -157,12 +164,7 @@ bool named_as_opened(HANDLE file) {
         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (found == INVALID_HANDLE_VALUE)
         return false;
-    BY_HANDLE_FILE_INFORMATION opened{}, there{};
-    const bool same = ::GetFileInformationByHandle(file, &opened) &&
-                      ::GetFileInformationByHandle(found, &there) &&
-                      opened.dwVolumeSerialNumber == there.dwVolumeSerialNumber &&
-                      opened.nFileIndexHigh == there.nFileIndexHigh &&
-                      opened.nFileIndexLow == there.nFileIndexLow;
+    const bool same = same_file(file, found);
     ::CloseHandle(found);
     return same;
 }
@@ -189,12 +191,7 @@ bool folder_still_at_its_path(const held_folder& folder) {
                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (now == INVALID_HANDLE_VALUE)
         return false;
-    BY_HANDLE_FILE_INFORMATION held{}, found{};
-    const bool same = ::GetFileInformationByHandle(handle_of(folder.handle), &held) &&
-                      ::GetFileInformationByHandle(now, &found) &&
-                      held.dwVolumeSerialNumber == found.dwVolumeSerialNumber &&
-                      held.nFileIndexHigh == found.nFileIndexHigh &&
-                      held.nFileIndexLow == found.nFileIndexLow;
+    const bool same = same_file(handle_of(folder.handle), now);
     ::CloseHandle(now);
     return same;
 }
@@ -211,12 +208,10 @@ held_folder open_entry_folder(const held_folder& batch, const std::string& folde
                               const std::string& file) {
     const std::string shown = folder_part.empty() ? batch.path : path_in(batch, folder_part);
     const auto below = names_below(batch, folder_part, "create");
-    if (!below) {
-        // Windows has no ".." relative to a handle, so a folder above the batch's is found by its
-        // path, once, when its first entry is made.
-        held_folder held = open_by_path(windows_path_in(batch, folder_part, "create"), shown, file);
-        return held;
-    }
+    // Windows has no ".." relative to a handle, so a folder above the batch's is found by its
+    // path, once, when its first entry is made.
+    if (!below)
+        return open_by_path(windows_path_in(batch, folder_part, "create"), shown, file);
     HANDLE handle = nullptr;
     if (below->empty()) {
         if (!::DuplicateHandle(::GetCurrentProcess(), handle_of(batch.handle),
@@ -231,7 +226,7 @@ held_folder open_entry_folder(const held_folder& batch, const std::string& folde
         error = open_in(handle_of(batch.handle), *below, FILE_TRAVERSE | FILE_READ_ATTRIBUTES,
                         folder_share, FILE_OPEN, FILE_DIRECTORY_FILE, handle);
     if (error != ERROR_SUCCESS)
-        fail_windows("create", file, error == ERROR_INVALID_PARAMETER ? ERROR_DIRECTORY : error);
+        fail_windows("create", file, folder_error(error));
     return folder_opened(handle, shown, flushable);
 }
 
@@ -309,7 +304,7 @@ void remove_new_file(const held_folder& folder, const std::string& entry, const 
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN,
                                 FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT, file);
     if (error != ERROR_SUCCESS)
-        fail_windows("remove", path, error == ERROR_PATH_NOT_FOUND ? ERROR_FILE_NOT_FOUND : error);
+        fail_windows("remove", path, error);
     if (!named_as_opened(file)) {
         ::CloseHandle(file);
         fail_because("remove", path, "another program moved its folder while the batch ran");
