@@ -41,9 +41,11 @@ using progress_callback = std::function<bool(const batch_progress&)>;
 // from min_size to max_size of zero bytes, all into the folder that was at that path when the
 // batch began. Stops at the first failure; files written before it stay, and any made after the
 // file a late failure concerns are removed, so the batch ends at its failing file. Never replaces
-// anything that already exists. Returns only once the files are on the device, and never holds
-// more than 64 MiB of the batch in memory waiting for it. A message that ends a batch leads with
-// what stopped it and names, after a blank line, each file or folder that is not safe.
+// anything that already exists. Returns, or throws, only once each file with data and each folder
+// that got a file are flushed to the device, and never holds more than 64 MiB of the batch in
+// memory waiting for it. A message that ends a batch leads with what stopped it and names, after
+// a blank line, each file or folder that is not safe: after a failed write or flush, every file
+// not flushed before it, since no later flush proves anything.
 void generate_files(std::int64_t files_len, const std::string& folder,
                     const std::string& name_pattern = "", std::int64_t min_size = 1,
                     std::int64_t max_size = 10,

@@ -49,58 +49,62 @@ struct piece {
     std::string_view format_spec; // what follows the colon, nested {i} fields included
 };
 
+[[noreturn]] void unmatched(const std::string& name_pattern, char brace) {
+    fail_pattern(name_pattern,
+                 fmt::format("has an unmatched '{0}'; write '{0}{0}' for a literal brace.", brace));
+}
+
+// fmt lets a named argument also be reached by position, so "{}" and "{0}" would quietly take the
+// number: every field, from the brace at open to the one at close, must name i.
+void check_name(const std::string& name_pattern, std::size_t open, std::size_t name_end,
+                std::size_t close) {
+    const std::string_view p = name_pattern;
+    if (p.substr(open + 1, name_end - open - 1) != "i")
+        fail_pattern(name_pattern, fmt::format("has the unknown field '{}'; only {{i}}, the file's "
+                                               "number, may be used.",
+                                               shown_text(p.substr(open, close - open + 1))));
+}
+
+// A brace that opens inside a nested field: nesting deeper when the braces pair up, else unmatched.
+[[noreturn]] void nested_too_deep(const std::string& name_pattern, std::size_t inner_open) {
+    int depth = 3;
+    for (std::size_t at = inner_open + 1; at < name_pattern.size() && depth > 0; ++at)
+        depth += name_pattern[at] == '{' ? 1 : name_pattern[at] == '}' ? -1 : 0;
+    if (depth > 0)
+        unmatched(name_pattern, '{');
+    fail_pattern(name_pattern, "nests a field inside a nested field; only one level, such as "
+                               "{i:{i}}, is allowed.");
+}
+
+// Checks the field whose brace opens at open, and returns where it closes. A format spec may hold
+// nested fields for a dynamic width or precision, "{i:{i}}", which make the number a width.
+std::size_t field_end(const std::string& name_pattern, std::size_t open, std::int64_t number) {
+    const std::string_view p = name_pattern;
+    const std::size_t name_end = std::min(p.find_first_of(":}", open + 1), p.size());
+    std::size_t close = name_end;
+    for (; close < p.size() && p[close] != '}'; ++close) {
+        if (p[close] != '{')
+            continue;
+        const std::size_t nested_close = p.find_first_of("{}", close + 1);
+        if (nested_close == p.npos)
+            unmatched(name_pattern, '{');
+        if (p[nested_close] == '{')
+            nested_too_deep(name_pattern, nested_close);
+        check_name(name_pattern, close, nested_close, nested_close);
+        check_width(name_pattern, number);
+        close = nested_close;
+    }
+    if (close == p.size())
+        unmatched(name_pattern, '{');
+    check_name(name_pattern, open, name_end, close);
+    check_spec_widths(name_pattern, p.substr(name_end, close - name_end));
+    return close;
+}
+
 // Splits a formatted pattern into literals and fields, and checks every field before any is
-// formatted. fmt lets a named argument also be reached by position, so "{}" and "{0}" would
-// quietly take the number: every field must name i. Unpaired braces and nesting get clearer words
-// than fmt's; widths are bounded, and a nested {i} makes the number a width.
+// formatted: unpaired braces and nesting get clearer words than fmt's, and widths are bounded.
 std::vector<piece> split(const std::string& name_pattern, std::int64_t number) {
     const std::string_view p = name_pattern;
-    auto unmatched = [&](char brace) {
-        fail_pattern(name_pattern, fmt::format("has an unmatched '{0}'; write '{0}{0}' for a "
-                                               "literal brace.",
-                                               brace));
-    };
-    auto check_name = [&](std::size_t open, std::size_t name_end, std::size_t close) {
-        if (p.substr(open + 1, name_end - open - 1) != "i")
-            fail_pattern(name_pattern,
-                         fmt::format("has the unknown field '{}'; only {{i}}, the file's number, "
-                                     "may be used.",
-                                     shown_text(p.substr(open, close - open + 1))));
-    };
-    // A brace inside a nested field: nesting deeper when the braces pair up, else unmatched.
-    auto nested_too_deep = [&](std::size_t inner_open) {
-        int depth = 3;
-        for (std::size_t at = inner_open + 1; at < p.size() && depth > 0; ++at)
-            depth += p[at] == '{' ? 1 : p[at] == '}' ? -1 : 0;
-        if (depth > 0)
-            unmatched('{');
-        fail_pattern(name_pattern, "nests a field inside a nested field; only one level, such as "
-                                   "{i:{i}}, is allowed.");
-    };
-    // Checks the field that opens at open and returns where it closes.
-    auto check_field = [&](std::size_t open) {
-        const std::size_t name_end = std::min(p.find_first_of(":}", open + 1), p.size());
-        std::size_t close = name_end;
-        // A format spec may hold nested fields for a dynamic width or precision: "{i:{i}}".
-        for (; close < p.size() && p[close] != '}'; ++close) {
-            if (p[close] != '{')
-                continue;
-            const std::size_t nested_close = p.find_first_of("{}", close + 1);
-            if (nested_close == p.npos)
-                unmatched('{');
-            if (p[nested_close] == '{')
-                nested_too_deep(nested_close);
-            check_name(close, nested_close, nested_close);
-            check_width(name_pattern, number);
-            close = nested_close;
-        }
-        if (close == p.size())
-            unmatched('{');
-        check_name(open, name_end, close);
-        check_spec_widths(name_pattern, p.substr(name_end, close - name_end));
-        return close;
-    };
-
     std::vector<piece> pieces(1);
     for (std::size_t pos = 0; pos < p.size(); ++pos) {
         const char c = p[pos];
@@ -114,8 +118,8 @@ std::vector<piece> split(const std::string& name_pattern, std::int64_t number) {
             continue;
         }
         if (c == '}')
-            unmatched('}');
-        const std::size_t close = check_field(pos);
+            unmatched(name_pattern, '}');
+        const std::size_t close = field_end(name_pattern, pos, number);
         // Every field names i, so "{i" is followed by its closing brace or by a colon.
         const std::size_t format_start = std::min(pos + 3, close);
         pieces.push_back(

@@ -112,20 +112,12 @@ form_texts read_form(const form_fields& form) {
             text_of(form.max_size_var),       form.ext_selector->currentText().toStdString()};
 }
 
-} // namespace
-
-QString choose_folder_dialog(QWidget* parent) {
-    return QFileDialog::getExistingDirectory(parent);
-}
-
-generator_window build_window(window_dialogs dialogs) {
-    const QString hint = qt_text(placeholder_text);
+// The form's fields and buttons with their defaults, not yet laid out.
+generator_window make_widgets(const QString& hint) {
     generator_window w{std::make_unique<QWidget>(), {}, nullptr, nullptr};
-    QWidget* root = w.root.get();
+    w.root->setWindowTitle("Quelbrant");
+    w.root->setWindowIcon(app_icon());
     form_fields& form = w.form;
-    root->setWindowTitle("Quelbrant");
-    root->setWindowIcon(app_icon());
-
     form.num_files_var = entry("20", 10);
     form.folder_var = entry("", 30);
     w.browse_button = new QPushButton("&Browse");
@@ -138,8 +130,13 @@ generator_window build_window(window_dialogs dialogs) {
     for (const auto ext : extentions)
         form.ext_selector->addItem(qt_text(ext));
     w.generate_button = new QPushButton("&Generate Files");
+    return w;
+}
 
-    auto* grid = new QGridLayout(root);
+// One grid of label | field | button rows, with the Generate button across its foot.
+void lay_out(const generator_window& w) {
+    const form_fields& form = w.form;
+    auto* grid = new QGridLayout(w.root.get());
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(0);
     auto add = [&](QWidget* widget, int row, int column, int column_span = 1) {
@@ -159,6 +156,69 @@ generator_window build_window(window_dialogs dialogs) {
     add(label_for(form.ext_selector, "&Extension type:"), 5, 0);
     add(form.ext_selector, 5, 1);
     grid->addLayout(padded(w.generate_button, 0, 20), 6, 0, 1, 3, Qt::AlignCenter);
+}
+
+// Runs one batch from the form as it stands, with the form disabled and its progress shown, and
+// returns what to tell. stopped says whether a close of the window or a request from outside
+// ended it, as Cancel does.
+message run_batch(const form_fields& form, QWidget* root, const window_dialogs& dialogs,
+                  bool& stopped) {
+    // Read as the press finds them, before disabling the form moves the focus.
+    const form_texts texts = read_form(form);
+    QWidget* focused = QApplication::focusWidget();
+    set_form_enabled(root, false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    std::unique_ptr<QProgressDialog> progress;
+    const progress_callback show_progress =
+        progress_dialog_callback(root, dialogs.progress_delay, progress);
+    const message outcome = [&] {
+        const stop_signals outside;
+        const bool was_shown = root->isVisible();
+        const auto stop_asked = [&] {
+            return outside.requested() || (was_shown && !root->isVisible());
+        };
+        const message shown = generate_action(
+            texts, [&](const batch_progress& p) { return show_progress(p) && !stop_asked(); });
+        stopped = stop_asked();
+        return shown;
+    }();
+    progress.reset();
+    QApplication::restoreOverrideCursor();
+    set_form_enabled(root, true);
+    if (focused)
+        focused->setFocus();
+    return outcome;
+}
+
+// Return or Enter in any text field presses Generate, as in a dialog with a default button, and
+// on a button presses that button; Ctrl+Q or Ctrl+W closes the window when no batch runs.
+void bind_keys(const generator_window& w, const std::shared_ptr<bool>& busy) {
+    const form_fields& form = w.form;
+    for (QLineEdit* field : {form.num_files_var, form.folder_var, form.name_pattern_entry,
+                             form.min_size_var, form.max_size_var})
+        QObject::connect(field, &QLineEdit::returnPressed, w.generate_button, &QPushButton::click);
+    press_on_return(w.browse_button);
+    press_on_return(w.generate_button);
+    QWidget* root = w.root.get();
+    for (const char* keys : {"Ctrl+Q", "Ctrl+W"})
+        new QShortcut(QKeySequence(keys), root, [root, busy] {
+            if (!*busy)
+                root->close();
+        });
+}
+
+} // namespace
+
+QString choose_folder_dialog(QWidget* parent) {
+    return QFileDialog::getExistingDirectory(parent);
+}
+
+generator_window build_window(window_dialogs dialogs) {
+    const QString hint = qt_text(placeholder_text);
+    generator_window w = make_widgets(hint);
+    lay_out(w);
+    QWidget* root = w.root.get();
+    const form_fields& form = w.form;
     // Once in its place, the field takes its colours from the window's palette.
     show_hint(form.name_pattern_entry, hint);
 
@@ -184,39 +244,15 @@ generator_window build_window(window_dialogs dialogs) {
         if (*busy)
             return;
         *busy = true;
-        // Read as the press finds them, before disabling the form moves the focus.
-        const form_texts texts = read_form(form);
-        QWidget* focused = QApplication::focusWidget();
-        set_form_enabled(root, false);
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        std::unique_ptr<QProgressDialog> progress;
-        const progress_callback show_progress =
-            progress_dialog_callback(root, dialogs.progress_delay, progress);
         bool stopped = false;
-        const message shown = [&] {
-            // Closing the window, or a request to stop from outside, stops the batch as Cancel
-            // does; the program then ends without a message.
-            const stop_signals outside;
-            const bool was_shown = root->isVisible();
-            const auto stop_asked = [&] {
-                return outside.requested() || (was_shown && !root->isVisible());
-            };
-            const message outcome = generate_action(
-                texts, [&](const batch_progress& p) { return show_progress(p) && !stop_asked(); });
-            stopped = stop_asked();
-            return outcome;
-        }();
-        progress.reset();
-        QApplication::restoreOverrideCursor();
-        set_form_enabled(root, true);
+        const message shown = run_batch(form, root, dialogs, stopped);
         *busy = false;
+        // Stopped from outside or by a close, the program ends without a message.
         if (stopped) {
             root->close();
             QCoreApplication::quit();
             return;
         }
-        if (focused)
-            focused->setFocus();
         dialogs.show_message(root, shown);
     };
 
@@ -230,18 +266,7 @@ generator_window build_window(window_dialogs dialogs) {
                              on_pattern_focus_in();
                      });
     QObject::connect(w.generate_button, &QPushButton::clicked, root, on_generate);
-
-    // Return or Enter in any text field presses Generate, as in a dialog with a default button.
-    for (QLineEdit* field : {form.num_files_var, form.folder_var, form.name_pattern_entry,
-                             form.min_size_var, form.max_size_var})
-        QObject::connect(field, &QLineEdit::returnPressed, w.generate_button, &QPushButton::click);
-    press_on_return(w.browse_button);
-    press_on_return(w.generate_button);
-    for (const char* keys : {"Ctrl+Q", "Ctrl+W"})
-        new QShortcut(QKeySequence(keys), root, [root, busy] {
-            if (!*busy)
-                root->close();
-        });
+    bind_keys(w, busy);
     // A theme switched while the program runs, light to dark or back, recolours the hint.
     on_event(root, QEvent::PaletteChange, [pattern = form.name_pattern_entry] {
         if (drawn_as_hint(pattern))
