@@ -44,8 +44,9 @@ using progress_callback = std::function<bool(const batch_progress&)>;
 // anything that already exists. Returns, or throws, only once each file with data and each folder
 // that got a file are flushed to the device, and never holds more than 64 MiB of the batch in
 // memory waiting for it. A message that ends a batch leads with what stopped it and names, after
-// a blank line, each file or folder that is not safe: after a failed write or flush, every file
-// not flushed before it, since no later flush proves anything.
+// a blank line, each file or folder that is not safe: after a write or a flush that the device
+// failed (a full disk is no such failure), every file not yet safe, since no later flush proves
+// anything.
 void generate_files(std::int64_t files_len, const std::string& folder,
                     const std::string& name_pattern = "", std::int64_t min_size = 1,
                     std::int64_t max_size = 10,
