@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
     // Typed as a user types it: into the field once it has the focus, which clears the hint.
     window.form.name_pattern_entry->setFocus();
     QApplication::processEvents();
-    window.form.name_pattern_entry->insert("report-{i:03}");
+    window.form.name_pattern_entry->insert("report-{i}");
     window.form.num_files_var->setFocus();
     QApplication::processEvents();
     return window.root->grab().save(argv[1]) ? 0 : 1;

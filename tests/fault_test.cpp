@@ -14,7 +14,11 @@
 #include <fmt/ranges.h>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -49,7 +53,13 @@ TEST(faults, full_disk_stops_at_the_file_that_does_not_fit) {
         }
     ASSERT_GT(failed, 0) << "every file had room: " << what;
     const fs::path failing = out.path / (std::to_string(failed) + ".bin");
-    EXPECT_EQ(what, "Cannot write '" + failing.string() + "': File too large");
+    const std::string before =
+        failed == 1   ? ""
+        : failed == 2 ? "; the file before it is complete"
+                      : "; the " + std::to_string(failed - 1) + " files before it are complete";
+    EXPECT_EQ(what, "Cannot write '" + failing.string() +
+                        "': File too large\n\nIt stays as far as it got, 2.5 MB of its 3 MB" +
+                        before + ".");
     EXPECT_EQ(fs::file_size(failing), 5 * megabyte / 2) << "stays as far as it got";
     EXPECT_TRUE(is_dense_zeros(failing));
     EXPECT_EQ(out.names().size(), static_cast<std::size_t>(failed)) << "no later file is tried";
@@ -66,7 +76,9 @@ TEST(faults, full_disk_is_an_error_box_not_a_success) {
             throw std::runtime_error("not an error: " + shown.title + ": " + shown.text);
         throw std::runtime_error(shown.text);
     });
-    EXPECT_EQ(what, "Cannot write '" + out.str() + "/1.bin': File too large");
+    EXPECT_EQ(what,
+              "Cannot write '" + out.str() +
+                  "/1.bin': File too large\n\nIt stays as far as it got, 0.5 MB of its 1 MB.");
 }
 
 // A file system that is full refuses a write before it takes anything, which leaves every flush
@@ -85,7 +97,9 @@ TEST(faults, a_full_file_system_names_only_the_file_that_did_not_fit) {
     const auto names = out.names();
     std::system(("umount " + out.str()).c_str());
     EXPECT_EQ(names.size(), 6u) << "five files of 3 MiB fit, and part of the sixth";
-    EXPECT_EQ(what, "Cannot write '" + out.str() + "/6.bin': No space left on device");
+    EXPECT_EQ(what, "Cannot write '" + out.str() +
+                        "/6.bin': No space left on device\n\nIt stays as far as it got, 1 MB of "
+                        "its 3 MB; the 5 files before it are complete.");
 }
 
 struct fault_case {
@@ -203,6 +217,99 @@ TEST(faults, a_folder_replaced_during_the_batch_keeps_every_file_and_is_no_succe
     for (const auto& entry : fs::directory_iterator(moved))
         complete += fs::file_size(entry.path()) == megabyte;
     EXPECT_EQ(complete, 30u);
+}
+
+// The longest path Linux takes names the folder; each file is made relative to it, so that the
+// file's own path may be longer still.
+TEST(faults, a_folder_path_as_long_as_the_system_takes_is_taken_as_given) {
+    temp_folder out;
+    std::string folder = out.str();
+    constexpr std::size_t longest = 4095;
+    while (longest - folder.size() - 1 > 255) {
+        folder += "/" + std::string(200, 'd');
+        fs::create_directory(folder);
+    }
+    folder += "/" + std::string(longest - folder.size() - 1, 'e');
+    fs::create_directory(folder);
+    ASSERT_EQ(folder.size(), longest);
+
+    EXPECT_NO_THROW(generate_files(2, folder, "", 1, 1, "bin"));
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    for (const char* name : {"1.bin", "2.bin"}) {
+        struct stat st {};
+        EXPECT_EQ(::fstatat(fd, name, &st, 0), 0) << name;
+        EXPECT_EQ(static_cast<std::uintmax_t>(st.st_size), megabyte) << name;
+        ::unlinkat(fd, name, 0); // beyond the longest path, which removing the folder would take
+    }
+    ::close(fd);
+}
+
+// Another program takes the right to write in the folder while the batch runs, and the file
+// being written at Cancel cannot be removed: the message names it and says what that means.
+TEST(faults, a_file_that_cannot_be_removed_is_named_and_said_to_stay) {
+    const passwd* nobody = ::getpwnam("nobody");
+    if (::geteuid() != 0 || !nobody)
+        GTEST_SKIP() << "needs root and a user nobody, for whom a folder's rights count";
+    temp_folder out;
+    ASSERT_EQ(::chown(out.path.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    const std::string what = in_child([&] {
+        if (::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0)
+            throw std::runtime_error("cannot become nobody");
+        generate_files(3, out.str(), "", 9, 9, "bin", [&](const batch_progress& p) {
+            if (p.files_done == 1 && p.file_bytes_written > 0) {
+                fs::permissions(out.path, fs::perms(0555));
+                return false;
+            }
+            return true;
+        });
+    });
+    fs::permissions(out.path, fs::perms(0755));
+    EXPECT_EQ(what, "The batch was cancelled; complete files: 1.\n\nCannot remove '" + out.str() +
+                        "/2.bin': Permission denied\nEach file that could not be removed stays as "
+                        "far as it got, and may not be on the device.");
+    EXPECT_EQ(out.names(), (std::set<std::string>{"1.bin", "2.bin"}));
+}
+
+// A FUSE file system whose daemon dies during the batch: its folder's path cannot be followed
+// any more, which is not a move.
+TEST(faults, a_folder_that_can_no_longer_be_reached_is_said_to_be_so) {
+    if (::geteuid() != 0 || !fs::exists("/dev/fuse") ||
+        std::system("command -v bindfs >/dev/null") != 0)
+        GTEST_SKIP() << "needs root, /dev/fuse and bindfs, to mount a FUSE file system";
+    temp_folder root;
+    const fs::path source = root.path / "source", mount_point = root.path / "mnt";
+    fs::create_directory(source);
+    fs::create_directory(mount_point);
+    const pid_t daemon = ::fork();
+    if (daemon == 0) {
+        ::execlp("bindfs", "bindfs", "-f", source.c_str(), mount_point.c_str(), nullptr);
+        ::_exit(127);
+    }
+    constexpr long fuse_magic = 0x65735546;
+    const auto mounted = [&] {
+        struct statfs st {};
+        return ::statfs(mount_point.c_str(), &st) == 0 && st.f_type == fuse_magic;
+    };
+    for (int tries = 0; tries < 100 && !mounted(); ++tries)
+        ::usleep(50'000);
+    ASSERT_TRUE(mounted()) << "bindfs did not mount";
+    std::string what = "<no failure>";
+    try {
+        generate_files(10, mount_point.string(), "", 1, 1, "bin", [&](const batch_progress& p) {
+            if (p.files_done == 3 && daemon > 0 && ::kill(daemon, SIGKILL) == 0)
+                ::waitpid(daemon, nullptr, 0);
+            return true;
+        });
+    } catch (const generate_error& e) {
+        what = e.what();
+    }
+    std::system(("umount -l " + mount_point.string() + " 2>/dev/null").c_str());
+    const std::string reached = "'" + mount_point.string() +
+                                "' could no longer be reached at the end of the batch: Transport "
+                                "endpoint is not connected.";
+    EXPECT_TRUE(what.ends_with("\n\n" + reached)) << what;
+    EXPECT_EQ(what.find("no longer the folder"), std::string::npos) << what;
 }
 
 TEST(fill_with_zeros, reports_a_full_disk) {

@@ -8,8 +8,7 @@
 
 namespace {
 
-// "<out>" in a folder or a message stands for the row's temporary folder, "<no such folder>" for
-// the system's words for a missing folder.
+// "<out>" in a folder or a message stands for the row's temporary folder.
 struct action_case {
     const char* name;
     form_texts form;
@@ -75,7 +74,7 @@ const action_case action_cases[] = {
      error, "Number of files cannot be negative."},
 
     {"missing_folder", {"2", "<out>/missing", "", "0", "0", "txt"},
-     error, "Cannot create '<out>/missing/1.txt': <no such folder>"},
+     error, "Cannot create '<out>/missing/1.txt': the folder '<out>/missing' does not exist"},
     {"bad_pattern", {"2", "<out>", "{i}-{n}", "0", "0", "txt"},
      error, "The file name pattern '{i}-{n}' has the unknown field '{n}'; only {i}, the file's number, may be used."},
     {"every_file_the_same_name", {"20", "<out>", "{{i}}", "0", "0", "txt"},
@@ -89,28 +88,19 @@ void PrintTo(const action_case& row, std::ostream* os) {
     *os << row.name;
 }
 
-std::string with_folder(std::string text, const std::string& folder) {
-    if (const auto at = text.find("<out>"); at != std::string::npos)
-        text.replace(at, 5, folder);
-    const std::string_view missing = "<no such folder>";
-    if (const auto at = text.find(missing); at != std::string::npos)
-        text.replace(at, missing.size(), os_reason(ENOENT, windows_path_not_found));
-    return text;
-}
-
 class generate_action_form : public testing::TestWithParam<action_case> {};
 
 TEST_P(generate_action_form, gives_one_message_and_writes_only_on_success) {
     const action_case& row = GetParam();
     temp_folder out;
     form_texts form = row.form;
-    form.folder = with_folder(form.folder, out.str());
+    form.folder = filled_in(form.folder, out.str());
 
     const message shown = generate_action(form);
 
     EXPECT_EQ(shown.kind, row.kind);
     EXPECT_EQ(shown.title, row.kind == error ? "Error" : "Success");
-    EXPECT_EQ(shown.text, with_folder(row.text, out.str()));
+    EXPECT_EQ(shown.text, filled_in(row.text, out.str()));
     EXPECT_EQ(out.names(), row.written);
 }
 

@@ -84,8 +84,13 @@ TEST(generate_files, writes_nothing_for_no_files) {
 TEST(generate_files, fails_before_creating_a_file) {
     temp_folder out;
     EXPECT_THROW_MSG(generate_files(3, out.str() + "/missing", "", 0, 0, "txt"), generate_error,
-                     "Cannot create '" + out.str() +
-                         "/missing/1.txt': " + os_reason(ENOENT, windows_path_not_found));
+                     filled_in("Cannot create '<out>/missing/1.txt': the folder '<out>/missing' "
+                               "does not exist",
+                               out.str()));
+    EXPECT_THROW_MSG(generate_files(3, out.str(), "sub/{i}", 0, 0, "txt"), generate_error,
+                     filled_in("Cannot create '<out>/sub/1.txt': the folder '<out>/sub' does not "
+                               "exist",
+                               out.str()));
     EXPECT_THROW_MSG(generate_files(3, out.str(), "", 5, 4, "txt"), generate_error,
                      "The size range is empty: the min size of 5 MB is greater than the max size "
                      "of 4 MB.");

@@ -42,6 +42,9 @@ const naming_case naming_cases[] = {
 };
 
 constexpr const char* only_i = "; only {i}, the file's number, may be used.";
+constexpr const char* no_number =
+    " cannot show a number; a field may give a fill and an alignment, a sign, a width and a type "
+    "(d, x, X, o, b or c), as in {i:03}, {i:>4} or {i:#x}.";
 constexpr const char* too_wide =
     "asks for a width beyond 4096 characters; no file name can be that long.";
 
@@ -56,14 +59,15 @@ const malformed_case malformed_patterns[] = {
     {"unclosed_field", "{i}-{i", "has an unmatched '{'; write '{{' for a literal brace."},
     {"unclosed_spec", "{i}-{i:03", "has an unmatched '{'; write '{{' for a literal brace."},
     {"unpaired_close_brace", "{i}-}", "has an unmatched '}'; write '}}' for a literal brace."},
-    {"spec_not_for_integers", "{i}{i:s}", "is malformed: invalid type specifier."},
+    {"spec_not_for_integers", "{i}{i:s}", std::string("has the field '{i:s}', whose format 's'") + no_number},
+    {"precision_for_an_integer", "{i}{i:.2}", std::string("has the field '{i:.2}', whose format '.2'") + no_number},
     {"width_beyond_any_path", "{i}{i:4097}", too_wide},
     {"width_beyond_64_bits", "{i}{i:099999999999999999999}", too_wide},
     {"only_doubled_braces", "{{i}}", "gives every file the same name '{i}'; write {i} where the number goes."},
     {"only_doubled_braces_inside_text", "a{{i}}b", "gives every file the same name 'a{i}b'; write {i} where the number goes."},
     {"field_nested_twice", "{i:{i:{i}}}", "nests a field inside a nested field; only one level, such as {i:{i}}, is allowed."},
     {"unpaired_brace_inside_a_nested_field", "{i}{i:{{}", "has an unmatched '{'; write '{{' for a literal brace."},
-    {"character_with_a_sign", "{i}{i:+c}", "is malformed: format specifier requires numeric argument."},
+    {"character_with_a_sign", "{i}{i:+c}", std::string("has the field '{i:+c}', whose format '+c'") + no_number},
 };
 
 struct numbered_case {

@@ -1,6 +1,6 @@
 // Writing around the page cache on real Linux file systems: ext4 takes it and leaves nothing of
-// the files in memory; tmpfs and ramfs, which are memory, get exact files either way, and a
-// refusal at open leaves no stray file behind.
+// the files in memory; tmpfs and ramfs, which are memory, get exact files either way.
+#include "child_process.h"
 #include "device_flush.h"
 #include "expect_throw.h"
 #include "generator.h"
@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <linux/magic.h>
 #include <optional>
+#include <pwd.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -106,19 +107,17 @@ TEST(page_cache, ext4_takes_the_files_around_it_and_keeps_none_of_them) {
 }
 
 TEST(page_cache, tmpfs_gets_exact_files_whether_it_takes_direct_writes_or_not) {
-    // Linux takes O_DIRECT on tmpfs from 6.6 on and refuses it at open before then.
+    // Linux takes O_DIRECT on tmpfs from 6.6 on and refuses it before then.
     own_mount tmpfs("tmpfs");
     const fs::path folder = tmpfs.mounted ? tmpfs.root.path : fs::path("/dev/shm");
     if (!on_file_system(folder, TMPFS_MAGIC))
         GTEST_SKIP() << "no tmpfs of the test's own, and /dev/shm is not one";
-    const fs::path out = folder / "quelbrant-page-cache-test";
-    fs::create_directory(out);
-    generate_files(3, out.string(), "", 2, 2, "bin");
-    expect_exact(out, 2 * megabyte, {"1.bin", "2.bin", "3.bin"});
-    fs::remove_all(out);
+    const temp_folder out(folder);
+    generate_files(3, out.str(), "", 2, 2, "bin");
+    expect_exact(out.path, 2 * megabyte, {"1.bin", "2.bin", "3.bin"});
 }
 
-TEST(page_cache, ramfs_refuses_direct_writes_at_open_and_gets_its_files_through_the_cache) {
+TEST(page_cache, ramfs_refuses_direct_writes_and_gets_its_files_through_the_cache) {
     own_mount ramfs("ramfs");
     if (!ramfs.mounted)
         GTEST_SKIP() << "needs root, to mount a ramfs";
@@ -126,7 +125,7 @@ TEST(page_cache, ramfs_refuses_direct_writes_at_open_and_gets_its_files_through_
     generate_files(3, out.string(), "", 2, 2, "bin");
     expect_exact(out, 2 * megabyte, {"1.bin", "2.bin", "3.bin"});
 
-    // The refusal comes after creation; an entry that was there before is still never touched.
+    // An entry that was there before is never touched.
     std::ofstream(out / "x2.bin") << "keep me";
     EXPECT_THROW_MSG(generate_files(3, out.string(), "x", 1, 1, "bin"), generate_error,
                      "Cannot create '" + out.string() + "/x2.bin': File exists");
@@ -134,6 +133,26 @@ TEST(page_cache, ramfs_refuses_direct_writes_at_open_and_gets_its_files_through_
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "keep me");
     EXPECT_EQ(fs::file_size(out / "x1.bin"), megabyte);
     EXPECT_FALSE(fs::exists(out / "x3.bin"));
+}
+
+// Files made under a umask of 0777 have no rights at all, and only the descriptor that made one
+// may write it: ramfs refuses to be written around its cache, and the file is written through it
+// by that same descriptor.
+TEST(page_cache, ramfs_under_a_umask_that_leaves_no_rights_gets_its_files) {
+    own_mount ramfs("ramfs");
+    const passwd* nobody = ::getpwnam("nobody");
+    if (!ramfs.mounted || !nobody)
+        GTEST_SKIP() << "needs root, to mount a ramfs, and a user nobody";
+    const fs::path out = ramfs.root.path;
+    fs::permissions(out, fs::perms(0777));
+    const std::string what = in_child([&] {
+        if (::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0)
+            throw std::runtime_error("cannot become nobody");
+        ::umask(0777);
+        generate_files(2, out.string(), "", 1, 1, "bin");
+    });
+    EXPECT_EQ(what, "");
+    expect_exact(out, megabyte, {"1.bin", "2.bin"});
 }
 
 // ext4 with data=journal keeps O_DIRECT on the descriptor and takes every write, but puts the data

@@ -119,8 +119,9 @@ TEST(progress, a_failure_is_still_a_failure) {
                                         return true;
                                     }),
                      generate_error,
-                     "Cannot create '" + out.str() +
-                         "/missing/1.bin': " + os_reason(ENOENT, windows_path_not_found));
+                     filled_in("Cannot create '<out>/missing/1.bin': the folder '<out>/missing' "
+                               "does not exist",
+                               out.str()));
     EXPECT_EQ(finishing, (std::vector<bool>{false, true}))
         << "asked before the file, then finished";
 }

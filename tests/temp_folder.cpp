@@ -11,8 +11,9 @@
 
 namespace fs = std::filesystem;
 
-temp_folder::temp_folder() {
-    const fs::path base = fs::temp_directory_path();
+temp_folder::temp_folder() : temp_folder(fs::temp_directory_path()) {}
+
+temp_folder::temp_folder(const fs::path& base) {
     std::random_device entropy;
     for (int attempt = 0; attempt < 100; ++attempt) {
         const fs::path candidate = base / fmt::format("quelbrant-test-{:08x}", entropy());

@@ -1,4 +1,5 @@
-// A fresh folder under the system's temporary directory, removed with everything in it.
+// A fresh folder under the system's temporary directory, or under another folder, removed with
+// everything in it however the test ends.
 #pragma once
 
 #include <filesystem>
@@ -8,6 +9,7 @@
 
 struct temp_folder {
     temp_folder();
+    explicit temp_folder(const std::filesystem::path& under);
     ~temp_folder();
     temp_folder(const temp_folder&) = delete;
     temp_folder& operator=(const temp_folder&) = delete;

@@ -7,14 +7,18 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
+#include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
+#include <QMimeData>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+#include <QUrl>
 #include <cmath>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -98,6 +102,57 @@ TEST(window, starts_with_the_defaults) {
     app.focus(ext);
     QTest::keyClicks(ext, "abc");
     EXPECT_TRUE(entries.contains(ext->currentText()));
+}
+
+TEST(window, typing_a_number_first_replaces_the_default_count) {
+    shown_window app;
+    ASSERT_EQ(QApplication::focusWidget(), app.form().num_files_var);
+    EXPECT_EQ(app.form().num_files_var->selectedText(), "20");
+    QTest::keyClicks(app.form().num_files_var, "5");
+    EXPECT_EQ(app.form().num_files_var->text(), "5");
+}
+
+// A drop as a file manager makes it, onto the folder field; returns whether the field took it.
+bool dropped(QLineEdit* field, QMimeData& data) {
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(field, &enter);
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(field, &drop);
+    return enter.isAccepted() && drop.isAccepted();
+}
+
+TEST(window, a_folder_dropped_on_the_folder_field_becomes_its_path) {
+    temp_folder out;
+    std::ofstream(out.path / "plain.txt") << "a file";
+    shown_window app;
+    QLineEdit* folder = app.form().folder_var;
+    folder->setText("before");
+    const auto url_of = [&](const std::string& path) {
+        return QUrl::fromLocalFile(QString::fromStdString(path));
+    };
+    const struct {
+        const char* name;
+        QList<QUrl> urls;
+        QString text;
+    } refused[] = {
+        {"a file", {url_of(out.str() + "/plain.txt")}, {}},
+        {"two folders", {url_of(out.str()), url_of(out.str())}, {}},
+        {"a web address", {QUrl("https://example.org/")}, {}},
+        {"text", {}, "file:///somewhere"},
+    };
+    for (const auto& row : refused) {
+        QMimeData data;
+        if (!row.urls.isEmpty())
+            data.setUrls(row.urls);
+        if (!row.text.isEmpty())
+            data.setText(row.text);
+        EXPECT_FALSE(dropped(folder, data)) << row.name;
+        EXPECT_EQ(folder->text(), "before") << row.name;
+    }
+    QMimeData data;
+    data.setUrls({url_of(out.str())});
+    EXPECT_TRUE(dropped(folder, data));
+    EXPECT_EQ(folder->text().toStdString(), out.str());
 }
 
 TEST(window, pattern_hint_comes_and_goes_with_focus) {
@@ -339,6 +394,16 @@ TEST(window, return_in_a_field_or_on_the_button_presses_generate_once) {
         QTest::keyClick(field, Qt::Key_Return);
         EXPECT_EQ(app.messages.size(), ++pressed) << field->accessibleName().toStdString();
     }
+    app.focus(f.ext_selector);
+    QTest::keyClick(f.ext_selector, Qt::Key_Return);
+    EXPECT_EQ(app.messages.size(), ++pressed) << "Return in the drop-down";
+    // With its list open, Return chooses from the list.
+    f.ext_selector->showPopup();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f.ext_selector->view()->window()));
+    QTest::keyClick(f.ext_selector->view(), Qt::Key_Down);
+    QTest::keyClick(f.ext_selector->view(), Qt::Key_Return);
+    EXPECT_EQ(f.ext_selector->currentText(), "zip");
+    EXPECT_EQ(app.messages.size(), pressed) << "Return in the open list";
     app.focus(app.w.generate_button);
     QTest::keyClick(app.w.generate_button, Qt::Key_Return);
     EXPECT_EQ(app.messages.size(), ++pressed) << "Return on the button";

@@ -168,4 +168,25 @@ TEST(windows_names, device_names_are_refused_with_any_extension_or_case) {
     EXPECT_TRUE(out.names().empty());
 }
 
+// A folder may be given in the long form, which Windows passes on name by name, with or without
+// a closing backslash; a drive alone means that drive's current folder, as Windows takes "D:".
+TEST(windows_names, a_long_form_folder_and_a_bare_drive_are_taken_as_windows_takes_them) {
+    temp_folder out;
+    const std::string long_form = "\\\\?\\" + utf8_of(fs::absolute(out.path).make_preferred());
+    generate_files(1, long_form, "long-{i}", 1, 1, "bin");
+    generate_files(1, long_form + "\\", "closed-{i}", 1, 1, "bin");
+    const fs::path was = fs::current_path();
+    fs::current_path(out.path);
+    const std::string drive = utf8_of(out.path).substr(0, 2);
+    std::string what;
+    try {
+        generate_files(1, drive, "drive-{i}", 1, 1, "bin");
+    } catch (const generate_error& e) {
+        what = e.what();
+    }
+    fs::current_path(was);
+    EXPECT_EQ(what, "");
+    EXPECT_EQ(out.names(), (std::set<std::string>{"closed-1.bin", "drive-1.bin", "long-1.bin"}));
+}
+
 } // namespace

@@ -135,8 +135,10 @@ std::string batch_files::finish(bool stopped, const std::function<void()>& after
     for (std::size_t i = 0; i < records_.size(); ++i)
         if (records_[i]->at == file_record::stage::complete)
             step([&] { flush(*records_[i]); });
-    for (const auto& [part, folder] : folders_)
-        step([&] { flush_entries(*folder); });
+    for (const auto& entry : folders_) {
+        folder_record& folder = *entry.second;
+        step([&] { flush_entries(folder); });
+    }
     const std::string rest = unsafe_lines();
     for (const auto& file : records_)
         release(*file);
@@ -147,8 +149,8 @@ std::string batch_files::finish(bool stopped, const std::function<void()>& after
     return rest;
 }
 
-bool batch_files::still_at_its_path() const {
-    return folder_still_at_its_path(folder_);
+folder_at_path batch_files::where_path_leads() const {
+    return ::where_path_leads(folder_);
 }
 
 batch_files::file_record& batch_files::create(const std::string& name, native_file& writer) {
@@ -223,6 +225,7 @@ void batch_files::remove(file_record& file) {
         remove_new_file(folder->folder, entry, path);
     } catch (const generate_error& e) {
         other_lines_.push_back(e.what());
+        kept_unremoved_ = true;
     }
 }
 
@@ -363,5 +366,9 @@ std::string batch_files::unsafe_lines() const {
                                         shown_text(file->path)));
     }
     lines.insert(lines.end(), other_lines_.begin(), other_lines_.end());
+    if (kept_unremoved_)
+        lines.push_back(
+            "Each file that could not be removed stays as far as it got, and may not be "
+            "on the device.");
     return listed(lines);
 }

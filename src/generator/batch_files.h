@@ -59,8 +59,8 @@ struct batch_files {
     // way it goes on past failures, so that everything else still gets flushed.
     std::string finish(bool stopped, const std::function<void()>& after_each = {});
 
-    // Whether the folder's path still leads to the folder the batch writes into.
-    bool still_at_its_path() const;
+    // Where the folder's path leads now, against the folder the batch writes into.
+    folder_at_path where_path_leads() const;
 
   private:
     struct folder_record;
@@ -100,4 +100,5 @@ struct batch_files {
     std::deque<piece> pieces_;                // on their way to the device, oldest first
     const file_record* stopped_at_ = nullptr; // the file whose failure stopped the batch
     std::deque<std::string> other_lines_;     // what finishing found besides the files
+    bool kept_unremoved_ = false;             // a file to be removed could not be
 };

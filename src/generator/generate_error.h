@@ -1,4 +1,4 @@
-// The one failure type of a batch, thrown from every layer of the generator.
+// The failures of a batch, thrown from every layer of the generator.
 #pragma once
 
 #include <stdexcept>
@@ -6,4 +6,10 @@
 // Any failure of a batch; what() names the path or the pattern at fault.
 struct generate_error : std::runtime_error {
     using std::runtime_error::runtime_error;
+};
+
+// A write refused for want of room: a full disk, a quota, or a limit on a file's size. The file it
+// concerns stays as far as it got, and what was written before it is as safe as ever.
+struct no_room : generate_error {
+    using generate_error::generate_error;
 };

@@ -5,6 +5,7 @@
 #include "random_source.h"
 #include "shown_text.h"
 
+#include <algorithm>
 #include <fmt/format.h>
 #include <limits>
 #include <string_view>
@@ -97,9 +98,15 @@ void write_batch(batch_progress& state, std::optional<batch_files>& files,
     }
 }
 
-// Said in place of "Success" when the folder's path leads elsewhere by the end of the batch; with
-// the count of a batch that wrote every file.
-std::string moved_folder(const std::string& folder, std::int64_t complete) {
+// Said in place of "Success" when the folder's path no longer leads to the folder the batch
+// wrote into by its end; with the count of a batch that wrote every file.
+std::string where_the_files_are(const std::string& folder, const folder_at_path& now,
+                                std::int64_t complete) {
+    if (now.leads == folder_at_path::held)
+        return {};
+    if (now.leads == folder_at_path::unreachable)
+        return fmt::format("'{}' could no longer be reached at the end of the batch: {}.",
+                           shown_text(folder), now.reason);
     const std::string where = "in the folder that was at that path when the batch began";
     return fmt::format(
         "'{}' is no longer the folder this batch wrote into: another program moved it or put "
@@ -109,6 +116,25 @@ std::string moved_folder(const std::string& folder, std::int64_t complete) {
             ? fmt::format("All {} files are complete and safe, {}.", complete, where)
             : fmt::format("Every file this message does not name is complete and safe, {}.",
                           where));
+}
+
+// A size as the form gives sizes, with a tenth for a file cut short.
+std::string megabytes(std::int64_t bytes) {
+    if (bytes % megabyte == 0)
+        return fmt::format("{} MB", bytes / megabyte);
+    return fmt::format("{:.1f} MB", std::max(0.1, static_cast<double>(bytes) / megabyte));
+}
+
+// What a full disk leaves: the file it stopped at as far as it got, and those before it whole.
+std::string as_far_as_it_got(const batch_progress& state) {
+    const std::string before = state.files_done == 0   ? ""
+                               : state.files_done == 1 ? "; the file before it is complete"
+                                                       : fmt::format("; the {} files before it are "
+                                                                     "complete",
+                                                                     state.files_done);
+    return fmt::format("It stays as far as it got, {} of its {}{}.",
+                       megabytes(state.file_bytes_written), megabytes(state.file_bytes_total),
+                       before);
 }
 
 // The parts of a message, each after a blank line, leaving out those that are empty.
@@ -140,7 +166,7 @@ void generate_files(std::int64_t files_len, const std::string& folder,
     std::optional<batch_files> files;
     // Every outcome, success, cancel or failure, flushes what the batch created before the
     // caller hears of it, so that no file it reports can still be lost. Returns what else the
-    // user must know: the files and folders that are not safe, and a folder moved meanwhile.
+    // user must know: the files and folders that are not safe, and where the folder went.
     const auto finish = [&](bool stopped) -> std::string {
         state.finishing = true;
         const auto tell = [&] {
@@ -156,11 +182,10 @@ void generate_files(std::int64_t files_len, const std::string& folder,
         } catch (const generate_error& failure) {
             unsafe = failure.what();
         }
-        const bool moved = !files->still_at_its_path();
+        const folder_at_path now = files->where_path_leads();
         files.reset();
-        if (!moved)
-            return unsafe;
-        return joined({unsafe, moved_folder(folder, !stopped && unsafe.empty() ? files_len : 0)});
+        return joined({unsafe, where_the_files_are(folder, now,
+                                                   !stopped && unsafe.empty() ? files_len : 0)});
     };
     try {
         write_batch(state, files, folder, name_pattern, min_size, max_size, selected_ext,
@@ -169,6 +194,8 @@ void generate_files(std::int64_t files_len, const std::string& folder,
         if (const std::string more = finish(true); !more.empty())
             throw generate_error(joined({cancelled.what(), more}));
         throw;
+    } catch (const no_room& full) {
+        throw generate_error(joined({full.what(), as_far_as_it_got(state), finish(true)}));
     } catch (const std::exception& first) {
         // The first failure is what stopped the batch; what follows says which earlier files
         // are not safe either.

@@ -165,8 +165,14 @@ std::string format_field(const std::string& name_pattern, const piece& field, st
             return fmt::format(one_field, as_character(name_pattern, field.field, number),
                                fmt::arg("i", number));
         return fmt::format(one_field, number, fmt::arg("i", number));
-    } catch (const fmt::format_error& e) {
-        fail_pattern(name_pattern, fmt::format("is malformed: {}.", e.what()));
+    } catch (const fmt::format_error&) {
+        // fmt's own words change from version to version and speak of its arguments, not of
+        // the pattern the user typed.
+        fail_pattern(name_pattern,
+                     fmt::format("has the field '{}', whose format '{}' cannot show a number; a "
+                                 "field may give a fill and an alignment, a sign, a width and a "
+                                 "type (d, x, X, o, b or c), as in {{i:03}}, {{i:>4}} or {{i:#x}}.",
+                                 shown_text(field.field), shown_text(field.format_spec)));
     }
 }
 

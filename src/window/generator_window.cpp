@@ -8,11 +8,15 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStyle>
@@ -158,6 +162,60 @@ void lay_out(const generator_window& w) {
     grid->addLayout(padded(w.generate_button, 0, 20), 6, 0, 1, 3, Qt::AlignCenter);
 }
 
+// Return or Enter on a closed drop-down presses the button; the drop-down's list, when open, is a
+// window of its own, which gets the keys and takes Return as its choice.
+struct return_presses : QObject {
+    return_presses(QWidget* field, QPushButton* button) : QObject(field), button(button) {
+        field->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter)
+            return false;
+        button->click();
+        return true;
+    }
+
+    QPushButton* button;
+};
+
+// The one local folder of a drop, as a file manager drags it, or an empty text.
+QString dropped_folder(const QMimeData* data) {
+    if (!data || !data->hasUrls() || data->urls().size() != 1 ||
+        !data->urls().front().isLocalFile())
+        return {};
+    const QString path = data->urls().front().toLocalFile();
+    return QFileInfo(path).isDir() ? path : QString();
+}
+
+// The folder field takes a folder dropped on it as its path; a file manager offers it as a URL,
+// which the field would otherwise take as text. Anything else dropped there is refused, and the
+// text stays as it was.
+struct folder_drop : QObject {
+    explicit folder_drop(QLineEdit* field) : QObject(field), field(field) {
+        field->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::DragEnter && event->type() != QEvent::DragMove &&
+            event->type() != QEvent::Drop)
+            return false;
+        auto* drop = static_cast<QDropEvent*>(event);
+        const QString folder = dropped_folder(drop->mimeData());
+        if (folder.isEmpty()) {
+            drop->ignore();
+            return true;
+        }
+        drop->acceptProposedAction();
+        if (event->type() == QEvent::Drop)
+            field->setText(folder);
+        return true;
+    }
+
+    QLineEdit* field;
+};
+
 // Runs one batch from the form as it stands, with the form disabled and its progress shown, and
 // returns what to tell. stopped says whether a close of the window or a request from outside
 // ended it, as Cancel does.
@@ -190,8 +248,8 @@ message run_batch(const form_fields& form, QWidget* root, const window_dialogs& 
     return outcome;
 }
 
-// Return or Enter in any text field presses Generate, as in a dialog with a default button, and
-// on a button presses that button; Ctrl+Q or Ctrl+W closes the window when no batch runs.
+// Return or Enter in any field presses Generate, as in a dialog with a default button, and on a
+// button presses that button; Ctrl+Q or Ctrl+W closes the window when no batch runs.
 void bind_keys(const generator_window& w, const std::shared_ptr<bool>& busy) {
     const form_fields& form = w.form;
     for (QLineEdit* field : {form.num_files_var, form.folder_var, form.name_pattern_entry,
@@ -199,6 +257,7 @@ void bind_keys(const generator_window& w, const std::shared_ptr<bool>& busy) {
         QObject::connect(field, &QLineEdit::returnPressed, w.generate_button, &QPushButton::click);
     press_on_return(w.browse_button);
     press_on_return(w.generate_button);
+    new return_presses(form.ext_selector, w.generate_button);
     QWidget* root = w.root.get();
     for (const char* keys : {"Ctrl+Q", "Ctrl+W"})
         new QShortcut(QKeySequence(keys), root, [root, busy] {
@@ -221,6 +280,9 @@ generator_window build_window(window_dialogs dialogs) {
     const form_fields& form = w.form;
     // Once in its place, the field takes its colours from the window's palette.
     show_hint(form.name_pattern_entry, hint);
+    // Selected as Tab into it would select it, so that typing a number replaces the default.
+    form.num_files_var->selectAll();
+    new folder_drop(form.folder_var);
 
     auto browse_folder = [root, folder_var = form.folder_var, dialogs] {
         const QString chosen = dialogs.choose_folder(root);

@@ -5,24 +5,29 @@
 #include <fmt/format.h>
 #include <system_error>
 
-namespace {
-
-std::string message(std::string_view operation, const std::string& path, std::string_view reason) {
+std::string failure_text(std::string_view operation, const std::string& path,
+                         std::string_view reason) {
     return fmt::format("Cannot {} '{}': {}", operation, shown_text(path), reason);
 }
 
-} // namespace
-
 void fail_because(std::string_view operation, const std::string& path, std::string_view reason) {
-    throw generate_error(message(operation, path, reason));
+    throw generate_error(failure_text(operation, path, reason));
 }
 
 void fail(std::string_view operation, const std::string& path, int error) {
     fail_because(operation, path, std::generic_category().message(error));
 }
 
+void fail_no_room(std::string_view operation, const std::string& path, int error) {
+    throw no_room(failure_text(operation, path, std::generic_category().message(error)));
+}
+
 void fail_device(std::string_view operation, const std::string& path, int error) {
-    throw device_failure(message(operation, path, std::generic_category().message(error)));
+    throw device_failure(failure_text(operation, path, std::generic_category().message(error)));
+}
+
+void fail_no_folder(const std::string& file, const std::string& folder) {
+    fail_because("create", file, fmt::format("the folder '{}' does not exist", shown_text(folder)));
 }
 
 void refuse_nul(const std::string& path) {

@@ -30,9 +30,14 @@ held_folder open_folder(const std::string& folder, const std::string& first_file
 // Closes a folder; what closing says changes nothing for what was already flushed.
 void close_folder(const held_folder& folder);
 
-// Whether the folder's path still leads to the folder held, and not to one that was renamed
-// there or made anew after another program moved it away.
-bool folder_still_at_its_path(const held_folder& folder);
+// Where the folder's path leads now: to the folder held; elsewhere, to nothing or to a folder that
+// was renamed there or made anew after another program moved the held one away; or nowhere it can
+// tell, since the path cannot be followed, with the system's reason.
+struct folder_at_path {
+    enum { held, elsewhere, unreachable } leads;
+    std::string reason = {};
+};
+folder_at_path where_path_leads(const held_folder& folder);
 
 // Where a new file of a batch goes: the folder part of its name ("" where it has none), which
 // the file system resolves from the batch's folder, and the file's own name in that folder.

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/uio.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace {
@@ -68,26 +69,6 @@ int fd_of(const held_folder& folder) {
     return static_cast<int>(folder.handle);
 }
 
-// Linux creates the file before it asks the file system whether it takes O_DIRECT, so a refusal
-// leaves the new file behind, empty. It is the batch's own, since O_EXCL found nothing there, and
-// it is opened again to be written through the cache. It must still be an empty regular file with
-// one link, so that nothing another program put there in the meantime is ever written into.
-int reopen_refused(int folder, const char* name, int flags) {
-    int fd = open_at(folder, name, O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0 && errno == ENOENT)
-        return open_at(folder, name, flags); // refused before anything was created
-    if (fd < 0)
-        return -1;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0 || st.st_nlink != 1 ||
-        ::fcntl(fd, F_SETFL, 0) != 0) {
-        ::close(fd);
-        errno = EEXIST;
-        return -1;
-    }
-    return fd;
-}
-
 bool is_direct(int fd) {
     const int flags = ::fcntl(fd, F_GETFL);
     return direct_flag != 0 && flags >= 0 && (flags & direct_flag) != 0;
@@ -125,17 +106,23 @@ bool refused_for_room(int fd, int error) {
 
 [[noreturn]] void fail_write(int fd, const std::string& path, int error) {
     if (refused_for_room(fd, error))
-        fail("write", path, error);
+        fail_no_room("write", path, error);
     fail_device("write", path, error);
+}
+
+// The folder as given, which may be as long as the system takes a path; an empty text is the
+// root, as "/<name>" is.
+const char* folder_path(const std::string& folder) {
+    return folder.empty() ? "/" : folder.c_str();
 }
 
 } // namespace
 
 held_folder open_folder(const std::string& folder, const std::string& first_file) {
     refuse_nul(first_file);
-    // With the slash, an empty folder text is the root, as "/<name>" is, and a path to anything
-    // but a folder fails as creating a file in it would.
-    const int fd = open_at(AT_FDCWD, (folder + "/").c_str(), find_only);
+    const int fd = open_at(AT_FDCWD, folder_path(folder), find_only);
+    if (fd < 0 && errno == ENOENT)
+        fail_no_folder(first_file, folder);
     if (fd < 0)
         fail("create", first_file, errno);
     return {fd, folder};
@@ -145,11 +132,17 @@ void close_folder(const held_folder& folder) {
     ::close(fd_of(folder));
 }
 
-bool folder_still_at_its_path(const held_folder& folder) {
+folder_at_path where_path_leads(const held_folder& folder) {
     struct stat held {
     }, now{};
-    return ::fstat(fd_of(folder), &held) == 0 && ::stat((folder.path + "/").c_str(), &now) == 0 &&
-           held.st_dev == now.st_dev && held.st_ino == now.st_ino;
+    if (::stat(folder_path(folder.path), &now) != 0)
+        return errno == ENOENT || errno == ENOTDIR
+                   ? folder_at_path{folder_at_path::elsewhere}
+                   : folder_at_path{folder_at_path::unreachable,
+                                    std::generic_category().message(errno)};
+    const bool same = ::fstat(fd_of(folder), &held) == 0 && held.st_dev == now.st_dev &&
+                      held.st_ino == now.st_ino;
+    return {same ? folder_at_path::held : folder_at_path::elsewhere};
 }
 
 entry_place place_of(const std::string& name) {
@@ -169,21 +162,26 @@ held_folder open_entry_folder(const held_folder& batch, const std::string& folde
     const bool flushable = fd >= 0;
     if (fd < 0 && errno == EACCES)
         fd = open_at(fd_of(batch), part, find_only);
+    const std::string path = folder_part.empty() ? batch.path : path_in(batch, folder_part);
+    if (fd < 0 && errno == ENOENT)
+        fail_no_folder(file, path);
     if (fd < 0)
         fail("create", file, errno);
-    return {fd, folder_part.empty() ? batch.path : path_in(batch, folder_part), flushable};
+    return {fd, path, flushable};
 }
 
 native_file create_new_file(const held_folder& folder, const std::string& entry,
                             const std::string& path) {
     refuse_nul(path);
-    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
-    const int direct = around_cache_allowed ? direct_flag : 0;
-    int fd = open_at(fd_of(folder), entry.c_str(), flags | direct);
-    if (fd < 0 && errno == EINVAL && direct != 0)
-        fd = reopen_refused(fd_of(folder), entry.c_str(), flags);
+    const int fd = open_at(fd_of(folder), entry.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC);
     if (fd < 0)
         fail("create", path, errno);
+    // Asked for once the file is open: a file system that cannot be written around its cache, as
+    // tmpfs before Linux 6.6 and ramfs, refuses the flag here and the file is written through it.
+    // Asked for at the open, the refusal would come after the file was made, with no descriptor
+    // to write it through.
+    if (around_cache_allowed && direct_flag != 0)
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | direct_flag);
 #ifdef F_NOCACHE
     // macOS has no O_DIRECT; this keeps the data out of its cache. Where the file system does not
     // take it, the data simply goes through the cache.

@@ -46,9 +46,11 @@ DWORD error_of(NTSTATUS status) {
     return error == ERROR_ALREADY_EXISTS ? ERROR_FILE_EXISTS : error;
 }
 
-// Of the path of a file to be made in a folder, the folder is what is not found.
-DWORD folder_error(DWORD error) {
-    return error == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : error;
+// Throws for a folder that could not be opened to make file in it.
+[[noreturn]] void fail_folder(const std::string& file, const std::string& folder, DWORD error) {
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+        fail_no_folder(file, folder);
+    fail_windows("create", file, error);
 }
 
 // Opens or creates names (one name, or several separated by backslashes, none of them "." or
@@ -84,7 +86,7 @@ held_folder open_by_path(const std::wstring& path, const std::string& shown,
         handle = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES | SYNCHRONIZE, folder_share,
                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
-        fail_windows("create", first_file, folder_error(::GetLastError()));
+        fail_folder(first_file, shown, ::GetLastError());
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(handle, &info) ||
         !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
@@ -145,7 +147,7 @@ void write_all(native_file file, const std::string& path, const char* zeros, DWO
             continue;
         }
         if (refused_for_room(handle_of(file), error))
-            fail_windows("write", path, error);
+            fail_windows_no_room("write", path, error);
         fail_windows_device("write", path, error);
     }
 }
@@ -184,16 +186,20 @@ void close_folder(const held_folder& folder) {
     ::CloseHandle(handle_of(folder.handle));
 }
 
-bool folder_still_at_its_path(const held_folder& folder) {
+folder_at_path where_path_leads(const held_folder& folder) {
     const HANDLE now =
-        ::CreateFileW(windows_path(folder.path + "/", "find").c_str(), FILE_READ_ATTRIBUTES,
+        ::CreateFileW(windows_path(folder.resolved, "find").c_str(), FILE_READ_ATTRIBUTES,
                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (now == INVALID_HANDLE_VALUE)
-        return false;
+    if (now == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
+                   ? folder_at_path{folder_at_path::elsewhere}
+                   : folder_at_path{folder_at_path::unreachable, windows_reason(error)};
+    }
     const bool same = same_file(handle_of(folder.handle), now);
     ::CloseHandle(now);
-    return same;
+    return {same ? folder_at_path::held : folder_at_path::elsewhere};
 }
 
 entry_place place_of(const std::string& name) {
@@ -226,7 +232,7 @@ held_folder open_entry_folder(const held_folder& batch, const std::string& folde
         error = open_in(handle_of(batch.handle), *below, FILE_TRAVERSE | FILE_READ_ATTRIBUTES,
                         folder_share, FILE_OPEN, FILE_DIRECTORY_FILE, handle);
     if (error != ERROR_SUCCESS)
-        fail_windows("create", file, folder_error(error));
+        fail_folder(file, shown, error);
     return folder_opened(handle, shown, flushable);
 }
 

@@ -126,7 +126,8 @@ std::wstring windows_path(const std::string& path, std::string_view operation) {
 
 std::string resolved_folder(const std::string& folder, std::string_view operation,
                             const std::string& shown) {
-    std::wstring path = windows_path(folder + "/", operation, shown);
+    // An empty text is the root of the current drive, as "/<name>" is there.
+    std::wstring path = windows_path(folder.empty() ? "/" : folder, operation, shown);
     if (path.size() > 1 && path.back() == L'\\' && path[path.size() - 2] != L':')
         path.pop_back();
     return narrow(path);
@@ -194,9 +195,10 @@ void fail_windows(std::string_view operation, const std::string& path, unsigned 
 }
 
 void fail_windows_device(std::string_view operation, const std::string& path, unsigned long error) {
-    try {
-        fail_windows(operation, path, error);
-    } catch (const generate_error& e) {
-        throw device_failure(e.what());
-    }
+    throw device_failure(failure_text(operation, path, windows_reason(error)));
+}
+
+void fail_windows_no_room(std::string_view operation, const std::string& path,
+                          unsigned long error) {
+    throw no_room(failure_text(operation, path, windows_reason(error)));
 }
