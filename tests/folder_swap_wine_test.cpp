@@ -62,7 +62,8 @@ const swap_case swap_cases[] = {
     // Wine would remove the file by the name it had at its opening, which now names another.
     {"cancelled", 6,
      "The batch was cancelled; complete files: 5.\n\nCannot remove '<out>/6.bin': another program "
-     "moved its folder while the batch ran\n\n" +
+     "moved its folder while the batch ran\nEach file that could not be removed stays as far as it "
+     "got, and may not be on the device.\n\n" +
          moved +
          "Every file this message does not name is complete and safe, in the folder that was at "
          "that path when the batch began.",

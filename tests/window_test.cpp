@@ -86,7 +86,7 @@ TEST(window, starts_with_the_defaults) {
     EXPECT_EQ(app.form().folder_var->text(), "");
     EXPECT_EQ(app.form().name_pattern_entry->text(), hint);
     EXPECT_TRUE(is_grey(app.pattern_colour())) << app.pattern_colour().name().toStdString();
-    EXPECT_EQ(app.text_colour(), QColor(Qt::black));
+    EXPECT_EQ(app.text_colour(), QApplication::palette().color(QPalette::Text));
     EXPECT_EQ(app.form().min_size_var->text(), "1");
     EXPECT_EQ(app.form().max_size_var->text(), "10");
     EXPECT_FALSE(app.w.root->windowIcon().isNull());
@@ -152,7 +152,9 @@ TEST(window, a_folder_dropped_on_the_folder_field_becomes_its_path) {
     QMimeData data;
     data.setUrls({url_of(out.str())});
     EXPECT_TRUE(dropped(folder, data));
-    EXPECT_EQ(folder->text().toStdString(), out.str());
+    // As the folder chooser gives it, with Qt's slashes on Windows too.
+    EXPECT_EQ(utf8_path(folder->text().toStdString()).lexically_normal(),
+              out.path.lexically_normal());
 }
 
 TEST(window, pattern_hint_comes_and_goes_with_focus) {
@@ -517,16 +519,22 @@ TEST(window, icon_comes_from_the_icon_file_or_falls_back_to_its_own) {
 }
 
 TEST(window, centring_halves_each_size_before_subtracting) {
-    EXPECT_EQ(centred_position({451, 355}, {800, 600}), QPoint(175, 123));
-    EXPECT_EQ(centred_position({800, 600}, {800, 600}), QPoint(0, 0));
-    EXPECT_EQ(centred_position({1, 1}, {3, 3}), QPoint(1, 1));
+    // Worked out by hand: 800 / 2 - 451 / 2 = 400 - 225, 600 / 2 - 355 / 2 = 300 - 177.
+    EXPECT_EQ(centred_position({451, 355}, {0, 0, 800, 600}), QPoint(175, 123));
+    EXPECT_EQ(centred_position({800, 600}, {0, 0, 800, 600}), QPoint(0, 0));
+    EXPECT_EQ(centred_position({1, 1}, {0, 0, 3, 3}), QPoint(1, 1));
+    // 1920 / 2 - 451 / 2 = 960 - 225, 1080 / 2 - 355 / 2 = 540 - 177.
+    EXPECT_EQ(centred_position({451, 355}, {0, 0, 1920, 1080}), QPoint(735, 363));
+    // The same window on a second monitor, to the right of the first and lower: from its corner.
+    EXPECT_EQ(centred_position({451, 355}, {1920, 200, 1280, 1024}), QPoint(1920 + 415, 200 + 335));
 
     const generator_window w = build_window();
     centre_on_screen(w.root.get());
-    const QSize screen = w.root->screen()->size();
+    const QRect screen = w.root->screen()->geometry();
     EXPECT_EQ(w.root->size(), w.root->sizeHint());
-    EXPECT_EQ(w.root->pos(), QPoint(screen.width() / 2 - w.root->width() / 2,
-                                    screen.height() / 2 - w.root->height() / 2));
+    const QPoint off = w.root->geometry().center() - screen.center();
+    EXPECT_LE(std::abs(off.x()), 1) << "the window's middle is the screen's";
+    EXPECT_LE(std::abs(off.y()), 1) << "the window's middle is the screen's";
 }
 
 } // namespace

@@ -6,13 +6,14 @@
 #include <QApplication>
 #include <QScreen>
 
-QPoint centred_position(QSize window, QSize screen) {
-    return {screen.width() / 2 - window.width() / 2, screen.height() / 2 - window.height() / 2};
+QPoint centred_position(QSize window, QRect screen) {
+    return screen.topLeft() + QPoint(screen.width() / 2 - window.width() / 2,
+                                     screen.height() / 2 - window.height() / 2);
 }
 
 void centre_on_screen(QWidget* root) {
     root->adjustSize();
-    root->move(centred_position(root->sizeHint(), root->screen()->size()));
+    root->move(centred_position(root->sizeHint(), root->screen()->geometry()));
 }
 
 int start_gui() {

@@ -2,11 +2,13 @@
 #pragma once
 
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 
 // Top-left corner that centres a window of the given size on a screen, halving each size
-// (rounded down) before subtracting.
-QPoint centred_position(QSize window, QSize screen);
+// (rounded down) before subtracting, from the screen's own corner: a second monitor's is not at
+// 0,0.
+QPoint centred_position(QSize window, QRect screen);
 
 class QWidget;
 
