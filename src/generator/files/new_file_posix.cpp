@@ -162,11 +162,12 @@ held_folder open_entry_folder(const held_folder& batch, const std::string& folde
     const bool flushable = fd >= 0;
     if (fd < 0 && errno == EACCES)
         fd = open_at(fd_of(batch), part, find_only);
+    const int error = errno;
     const std::string path = folder_part.empty() ? batch.path : path_in(batch, folder_part);
-    if (fd < 0 && errno == ENOENT)
+    if (fd < 0 && error == ENOENT)
         fail_no_folder(file, path);
     if (fd < 0)
-        fail("create", file, errno);
+        fail("create", file, error);
     return {fd, path, flushable};
 }
 
