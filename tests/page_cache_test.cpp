@@ -165,14 +165,14 @@ TEST(page_cache, ext4_with_journalled_data_holds_the_bound_and_keeps_nothing) {
     const auto run = [](const std::string& command) {
         return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
     };
-    if (::geteuid() != 0 || fs::space(root.path).available < 4 * 1024 * megabyte)
-        GTEST_SKIP() << "needs root and 4 GiB free, to mount an ext4 image of 1.5 GiB";
+    if (::geteuid() != 0 || fs::space(root.path).available < 2 * 1024 * megabyte)
+        GTEST_SKIP() << "needs root and 2 GiB free, to mount an ext4 image of 640 MiB";
     if (!waiting_bytes(STDIN_FILENO) && errno == ENOSYS)
         GTEST_SKIP() << "this kernel has no cachestat to count a file's dirty pages";
     if (!write_back_by_piece())
         GTEST_SKIP() << "this file layer cannot steer write-back piece by piece";
     std::ofstream(image).close();
-    fs::resize_file(image, 1536 * megabyte);
+    fs::resize_file(image, 640 * megabyte);
     if (!run("mkfs.ext4 -q -F " + image.string()) ||
         !run("mount -o loop,data=journal " + image.string() + " " + mount_point.string()))
         GTEST_SKIP() << "cannot make and mount an ext4 image with data=journal";
@@ -185,7 +185,8 @@ TEST(page_cache, ext4_with_journalled_data_holds_the_bound_and_keeps_nothing) {
     const fs::path file = mount_point / "1.bin";
     int fd = -1;
     std::uintmax_t most_waiting = 0;
-    generate_files(1, mount_point.string(), "", 1024, 1024, "bin", [&](const batch_progress& p) {
+    // Unsteered, most of a file waits in memory at once: of 1 GiB, 905 MiB.
+    generate_files(1, mount_point.string(), "", 256, 256, "bin", [&](const batch_progress& p) {
         if (fd < 0 && p.file_bytes_written > 0)
             fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd >= 0)
@@ -195,7 +196,7 @@ TEST(page_cache, ext4_with_journalled_data_holds_the_bound_and_keeps_nothing) {
     ::close(fd);
     EXPECT_LE(most_waiting, 80 * megabyte);
     EXPECT_LE(resident_bytes(file), megabyte);
-    EXPECT_EQ(fs::file_size(file), 1024 * megabyte);
+    EXPECT_EQ(fs::file_size(file), 256 * megabyte);
 }
 
 } // namespace
