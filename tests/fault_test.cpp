@@ -315,7 +315,8 @@ TEST(faults, a_folder_that_can_no_longer_be_reached_is_said_to_be_so) {
 TEST(fill_with_zeros, reports_a_full_disk) {
     const int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
-    EXPECT_THROW_MSG(fill_with_zeros(fd, "/dev/full", 3 * 65536 + 1), generate_error,
+    piece_pace pace;
+    EXPECT_THROW_MSG(fill_with_zeros(fd, "/dev/full", 3 * 65536 + 1, pace), generate_error,
                      "Cannot write '/dev/full': No space left on device");
     ::close(fd);
 }

@@ -221,7 +221,8 @@ TEST(fill_with_zeros, tiles_the_file_around_the_cache_or_through_it) {
         const std::string path = path_in(batch, row.name);
         const native_file file = create_new_file(folder, row.name, path);
         std::vector<written_piece> pieces;
-        EXPECT_TRUE(fill_with_zeros(file, path, row.size, [&](const written_piece& piece) {
+        piece_pace pace;
+        EXPECT_TRUE(fill_with_zeros(file, path, row.size, pace, [&](const written_piece& piece) {
             pieces.push_back(piece);
             return true;
         }));

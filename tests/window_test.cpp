@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMimeData>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
@@ -231,7 +232,7 @@ TEST(window, long_batch_shows_progress_and_cancel_keeps_the_complete_files) {
 
     // Runs inside the batch, on the events its progress dialog lets through.
     QProgressDialog* seen = nullptr;
-    bool form_disabled = false, fixed_width_centred = false;
+    bool form_disabled = false, fixed_width_centred = false, label_told = false, bar_named = false;
     int first_width = 0;
     QTimer user;
     QObject::connect(&user, &QTimer::timeout, &user, [&] {
@@ -242,6 +243,14 @@ TEST(window, long_batch_shows_progress_and_cancel_keeps_the_complete_files) {
         if (!dialog || out.names().size() < 3)
             return;
         seen = dialog;
+        const QString told = dialog->findChild<QLabel*>()->text();
+        label_told =
+            told.startsWith(QString::number(out.names().size() - 1) + " of 200 files done") ||
+            told.contains(" of 200 files done\n");
+        label_told =
+            label_told && told.contains(" of 200 MB written\n") && told.contains("\nWriting ");
+        const auto* bar = dialog->findChild<QProgressBar*>();
+        bar_named = bar && bar->accessibleName() == "Batch progress";
         form_disabled = !app.form().num_files_var->isEnabled() &&
                         !app.form().ext_selector->isEnabled() &&
                         !app.w.generate_button->isEnabled() && dialog->isEnabled();
@@ -263,6 +272,8 @@ TEST(window, long_batch_shows_progress_and_cancel_keeps_the_complete_files) {
     ASSERT_TRUE(seen);
     EXPECT_TRUE(form_disabled) << "the form cannot be used while the batch runs";
     EXPECT_TRUE(fixed_width_centred);
+    EXPECT_TRUE(label_told) << "the count, the amount and the file being written";
+    EXPECT_TRUE(bar_named) << "screen readers can name the bar";
     EXPECT_TRUE(app.form().num_files_var->isEnabled() && app.w.generate_button->isEnabled());
     ASSERT_EQ(app.messages.size(), 1u);
     EXPECT_FALSE(app.progress_left[0]);
@@ -384,6 +395,17 @@ TEST(window, screen_readers_hear_each_fields_name_and_labels_lead_to_their_field
     EXPECT_EQ(QAccessible::queryAccessibleInterface(pattern)->text(QAccessible::Description), hint);
 }
 
+// What screen readers get through Qt's accessibility, which AT-SPI and UI Automation pass on.
+TEST(window, screen_readers_get_the_window_as_a_frame_and_the_drop_downs_value) {
+    shown_window app;
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(app.w.root.get())->role(), QAccessible::Window);
+    QComboBox* ext = app.form().ext_selector;
+    QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(ext);
+    EXPECT_EQ(heard->text(QAccessible::Value), "Random");
+    ext->setCurrentText("pdf");
+    EXPECT_EQ(heard->text(QAccessible::Value), "pdf");
+}
+
 TEST(window, return_in_a_field_or_on_the_button_presses_generate_once) {
     temp_folder out;
     shown_window app;
@@ -459,6 +481,30 @@ TEST_P(stopped_from_outside, ends_the_batch_as_cancel_does_without_a_message) {
 
 INSTANTIATE_TEST_SUITE_P(ways, stopped_from_outside, testing::ValuesIn(stop_cases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(window, a_message_box_is_announced_with_its_text_and_shows_its_summary) {
+    QWidget parent;
+    parent.show();
+    bool checked = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(box);
+        QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(box);
+        EXPECT_EQ(heard->text(QAccessible::Name), "Success");
+        EXPECT_EQ(heard->text(QAccessible::Description),
+                  "3 files generated in /out\n6 MB written in 0.1 s, 60.0 MB/s.");
+        QStringList shown;
+        for (const QTextEdit* view : box->findChildren<QTextEdit*>())
+            shown << view->toPlainText();
+        EXPECT_EQ(shown,
+                  QStringList({"3 files generated in /out", "6 MB written in 0.1 s, 60.0 MB/s."}));
+        checked = true;
+        box->accept();
+    });
+    show_message_box(&parent, {message_kind::information, "Success", "3 files generated in /out",
+                               "6 MB written in 0.1 s, 60.0 MB/s."});
+    EXPECT_TRUE(checked);
+}
 
 TEST(window, message_text_wraps_inside_a_long_name_and_can_be_copied) {
     const std::string text =

@@ -83,11 +83,16 @@ batch_files::~batch_files() {
 
 bool batch_files::write_file(const std::string& name, std::int64_t size,
                              const piece_done& after_piece) {
+    telling_ = &after_piece;
+    const struct untelling {
+        const piece_done*& told;
+        ~untelling() { told = nullptr; }
+    } untold{telling_};
     native_file writer;
     file_record& file = create(name, writer);
     bool complete = false;
     try {
-        complete = fill_with_zeros(writer, file.path, size, [&](const written_piece& piece) {
+        complete = fill_with_zeros(writer, file.path, size, pace_, [&](const written_piece& piece) {
             written(file, writer, piece);
             return after_piece(piece.length);
         });
@@ -115,7 +120,7 @@ bool batch_files::write_file(const std::string& name, std::int64_t size,
     return true;
 }
 
-std::string batch_files::finish(bool stopped, const std::function<void()>& after_each) {
+std::string batch_files::finish(bool stopped, const std::function<void(std::int64_t)>& after_each) {
     stopped_ = stopped_ || stopped;
     std::string lead;
     const auto step = [&](const auto& body) {
@@ -126,7 +131,7 @@ std::string batch_files::finish(bool stopped, const std::function<void()>& after
             remove_after_stop();
         }
         if (after_each)
-            after_each();
+            after_each(files_to_make_safe());
     };
     remove_after_stop();
     while (!pieces_.empty())
@@ -268,10 +273,18 @@ void batch_files::flush_group() {
     while (!pieces_.empty())
         wait_oldest();
     for (std::size_t i = 0; i < records_.size(); ++i)
-        if (records_[i]->at == file_record::stage::complete)
+        if (records_[i]->at == file_record::stage::complete) {
             flush(*records_[i]);
+            if (telling_)
+                (*telling_)(0);
+        }
     flush_folders();
     drop_safe_records();
+}
+
+std::int64_t batch_files::files_to_make_safe() const {
+    return std::count_if(records_.begin(), records_.end(),
+                         [](const auto& file) { return file->at == file_record::stage::complete; });
 }
 
 void batch_files::flush(file_record& file) {

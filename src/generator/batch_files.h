@@ -40,7 +40,8 @@ struct batch_files {
     batch_files(const batch_files&) = delete;
     batch_files& operator=(const batch_files&) = delete;
 
-    // Told the length of each piece just written; returns whether to go on.
+    // Told the length of each piece just written, and 0 between the flushes of a group, so that
+    // a window can keep painting; returns whether to go on, which is not heeded between flushes.
     using piece_done = std::function<bool(std::int64_t length)>;
 
     // Creates name (which may lead through existing sub-folders) in the batch's folder, fills it
@@ -51,13 +52,17 @@ struct batch_files {
     bool write_file(const std::string& name, std::int64_t size, const piece_done& after_piece);
 
     // Waits for every piece still on its way, flushes every complete file and every folder that
-    // got a new entry, calling after_each between the steps so that a window can keep painting.
+    // got a new entry, telling after_each between the steps how many complete files are still to
+    // be made safe, so that a window can keep painting and say so.
     // With stopped, the batch has already stopped at a failure or a cancel, and what finishing
     // finds is returned for the message: one line per file or folder that is not safe, shortened
     // in the middle when there are many, or "" when all is safe. Without, the first failure found
     // stops the batch there, removing the files after it, and is thrown with those lines. Either
     // way it goes on past failures, so that everything else still gets flushed.
-    std::string finish(bool stopped, const std::function<void()>& after_each = {});
+    std::string finish(bool stopped, const std::function<void(std::int64_t)>& after_each = {});
+
+    // How many complete files are still to be flushed.
+    std::int64_t files_to_make_safe() const;
 
     // Where the folder's path leads now, against the folder the batch writes into.
     folder_at_path where_path_leads() const;
@@ -101,4 +106,6 @@ struct batch_files {
     const file_record* stopped_at_ = nullptr; // the file whose failure stopped the batch
     std::deque<std::string> other_lines_;     // what finishing found besides the files
     bool kept_unremoved_ = false;             // a file to be removed could not be
+    const piece_done* telling_ = nullptr;     // the file being written is told of each flush
+    piece_pace pace_;                         // how large a piece to write next
 };

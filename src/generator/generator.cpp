@@ -53,6 +53,15 @@ std::int64_t byte_count(std::int64_t megabytes) {
     return megabytes <= 0 ? 0 : megabytes * megabyte;
 }
 
+// What the batch comes to if each file gets the middle of the range, for a progress bar: a
+// batch of millions of files of random sizes comes close to it.
+std::int64_t expected_total(std::int64_t files_len, std::int64_t min_size, std::int64_t max_size) {
+    const double middle = (byte_count(min_size) + byte_count(max_size)) / 2.0;
+    return static_cast<std::int64_t>(
+        std::min(middle * static_cast<double>(files_len),
+                 static_cast<double>(std::numeric_limits<std::int64_t>::max() / 2)));
+}
+
 // The batch's size is known up front only when every file gets the same one.
 std::optional<std::int64_t> known_total(std::int64_t files_len, std::int64_t min_size,
                                         std::int64_t max_size) {
@@ -77,6 +86,7 @@ void write_batch(batch_progress& state, std::optional<batch_files>& files,
         const std::string ext = pick_ext(selected_ext);
         const std::string name = base_name(name_pattern, number) + "." + ext;
         const std::int64_t file_size = byte_count(pick_megabytes(min_size, max_size));
+        state.file_name = name;
         state.file_bytes_written = 0;
         state.file_bytes_total = file_size;
 
@@ -163,17 +173,20 @@ void generate_files(std::int64_t files_len, const std::string& folder,
     batch_progress state;
     state.files_total = files_len;
     state.batch_bytes_total = known_total(files_len, min_size, max_size);
+    state.batch_bytes_expected = state.batch_bytes_total.value_or(
+        expected_total(files_len, std::max<std::int64_t>(min_size, 0), max_size));
     std::optional<batch_files> files;
     // Every outcome, success, cancel or failure, flushes what the batch created before the
     // caller hears of it, so that no file it reports can still be lost. Returns what else the
     // user must know: the files and folders that are not safe, and where the folder went.
     const auto finish = [&](bool stopped) -> std::string {
         state.finishing = true;
-        const auto tell = [&] {
+        const auto tell = [&](std::int64_t files_to_make_safe) {
+            state.files_to_make_safe = files_to_make_safe;
             if (progress)
                 progress(state);
         };
-        tell();
+        tell(files ? files->files_to_make_safe() : 0);
         if (!files)
             return {};
         std::string unsafe;
@@ -184,8 +197,8 @@ void generate_files(std::int64_t files_len, const std::string& folder,
         }
         const folder_at_path now = files->where_path_leads();
         files.reset();
-        return joined({unsafe, where_the_files_are(folder, now,
-                                                   !stopped && unsafe.empty() ? files_len : 0)});
+        return joined(
+            {unsafe, where_the_files_are(folder, now, !stopped && unsafe.empty() ? files_len : 0)});
     };
     try {
         write_batch(state, files, folder, name_pattern, min_size, max_size, selected_ext,

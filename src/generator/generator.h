@@ -26,15 +26,21 @@ struct generate_cancelled : std::runtime_error {
 struct batch_progress {
     std::int64_t files_done = 0; // complete files
     std::int64_t files_total = 0;
+    std::string file_name;               // the file being written, as the pattern named it
     std::int64_t file_bytes_written = 0; // of the file being written, 0 between files
     std::int64_t file_bytes_total = 0;
     std::int64_t batch_bytes_written = 0;
     std::optional<std::int64_t> batch_bytes_total; // known when every file has the same size
-    bool finishing = false; // every file is written; waiting for the device to hold them
+    // The total where it is known, else what the files come to if each gets the middle of the
+    // range of sizes.
+    std::int64_t batch_bytes_expected = 0;
+    bool finishing = false; // the batch is over; waiting for the device to hold its files
+    std::int64_t files_to_make_safe = 0; // while finishing, complete files still to be flushed
 };
 
-// Called before each file, after each piece of a file's content, and while finishing; returns
-// whether to go on. The answer while finishing is not asked for: nothing is left to stop.
+// Called before each file, after each piece of a file's content, between the flushes of a group
+// of files, and while finishing; returns whether to go on. The answer between flushes and while
+// finishing is not heeded: complete files are made safe whatever comes.
 using progress_callback = std::function<bool(const batch_progress&)>;
 
 // Writes files 1 to files_len as folder/<name>.<ext>, each a random whole number of megabytes

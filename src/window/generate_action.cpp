@@ -1,8 +1,10 @@
 #include "generate_action.h"
 
 #include "generator.h"
+#include "shown_text.h"
 #include "whole_number.h"
 
+#include <chrono>
 #include <fmt/format.h>
 #include <optional>
 
@@ -11,6 +13,48 @@ namespace {
 message error(std::string text) {
     return {message_kind::error, "Error", std::move(text)};
 }
+
+// What a batch did, followed through its progress.
+struct batch_summary {
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+    std::int64_t bytes = 0, files = 0;
+    std::string first, last;
+
+    void note(const batch_progress& p) {
+        bytes = p.batch_bytes_written;
+        // Called before each file, so the name it holds when the count grows is the file just
+        // complete.
+        if (p.files_done > files) {
+            files = p.files_done;
+            last = p.file_name;
+            if (first.empty())
+                first = last;
+        }
+    }
+    std::string text() const {
+        if (files == 0)
+            return {};
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        const double megabytes = static_cast<double>(bytes) / 1'048'576;
+        std::string out = fmt::format("{:.0f} MB written in {}", megabytes, duration(seconds));
+        if (bytes > 0 && seconds > 0)
+            out += fmt::format(", {:.1f} MB/s", megabytes / seconds);
+        out += ".\n";
+        out += files == 1 ? fmt::format("File: {}", shown_text(first))
+                          : fmt::format("First file: {}\nLast file: {}", shown_text(first),
+                                        shown_text(last));
+        return out;
+    }
+    static std::string duration(double seconds) {
+        if (seconds < 60)
+            return fmt::format("{:.1f} s", seconds);
+        const auto whole = static_cast<std::int64_t>(seconds + 0.5);
+        if (whole < 3600)
+            return fmt::format("{} min {} s", whole / 60, whole % 60);
+        return fmt::format("{} h {} min", whole / 3600, whole % 3600 / 60);
+    }
+};
 
 message run(const form_texts& form, const progress_callback& progress) {
     const std::int64_t num_files = parse_whole_number("Number of files", form.num_files);
@@ -28,15 +72,21 @@ message run(const form_texts& form, const progress_callback& progress) {
     if (num_files < 0)
         return error("Number of files cannot be negative.");
 
+    batch_summary summary;
+    const progress_callback followed = [&](const batch_progress& p) {
+        summary.note(p);
+        return !progress || progress(p);
+    };
     try {
-        generate_files(num_files, folder, name_pattern, min_size, max_size, selected_ext, progress);
+        generate_files(num_files, folder, name_pattern, min_size, max_size, selected_ext, followed);
     } catch (const generate_cancelled& cancelled) {
         return {
             message_kind::information, "Cancelled",
-            fmt::format("{} of {} files generated in {}", cancelled.files_done, num_files, folder)};
+            fmt::format("{} of {} files generated in {}", cancelled.files_done, num_files, folder),
+            summary.text()};
     }
     return {message_kind::information, "Success",
-            fmt::format("{} files generated in {}", num_files, folder)};
+            fmt::format("{} files generated in {}", num_files, folder), summary.text()};
 }
 
 } // namespace

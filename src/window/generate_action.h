@@ -23,6 +23,9 @@ struct message {
     message_kind kind;
     std::string title;
     std::string text;
+    // What a batch that ran, to its end or to Cancel, did: the amount written, the time it took,
+    // the speed, and the first and last files made; shown below the text.
+    std::string details = {};
 };
 
 // Parses and checks the form, writes the batch, and says how it went in one message. progress,

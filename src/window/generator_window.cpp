@@ -6,6 +6,8 @@
 #include "progress_dialog.h"
 #include "stop_signals.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QComboBox>
 #include <QDropEvent>
@@ -116,9 +118,21 @@ form_texts read_form(const form_fields& form) {
             text_of(form.max_size_var),       form.ext_selector->currentText().toStdString()};
 }
 
+// The main window is a plain widget, which screen readers would be told is a mere part of a
+// window; it is told to be the window, a frame to them, as a main window of any program is.
+QAccessibleInterface* window_role(const QString&, QObject* object) {
+    if (object && object->isWidgetType() && object->objectName() == "root" &&
+        static_cast<QWidget*>(object)->isWindow())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    return nullptr;
+}
+
 // The form's fields and buttons with their defaults, not yet laid out.
 generator_window make_widgets(const QString& hint) {
+    static const bool told = (QAccessible::installFactory(window_role), true);
+    (void)told;
     generator_window w{std::make_unique<QWidget>(), {}, nullptr, nullptr};
+    w.root->setObjectName("root");
     w.root->setWindowTitle("Quelbrant");
     w.root->setWindowIcon(app_icon());
     form_fields& form = w.form;
@@ -227,17 +241,13 @@ message run_batch(const form_fields& form, QWidget* root, const window_dialogs& 
     set_form_enabled(root, false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     std::unique_ptr<QProgressDialog> progress;
-    const progress_callback show_progress =
-        progress_dialog_callback(root, dialogs.progress_delay, progress);
     const message outcome = [&] {
         const stop_signals outside;
         const bool was_shown = root->isVisible();
-        const auto stop_asked = [&] {
-            return outside.requested() || (was_shown && !root->isVisible());
-        };
         const message shown = generate_action(
-            texts, [&](const batch_progress& p) { return show_progress(p) && !stop_asked(); });
-        stopped = stop_asked();
+            texts, progress_dialog_callback(root, dialogs.progress_delay, progress,
+                                            [&] { return outside.requested(); }));
+        stopped = outside.requested() || (was_shown && !root->isVisible());
         return shown;
     }();
     progress.reset();
@@ -328,6 +338,13 @@ generator_window build_window(window_dialogs dialogs) {
                              on_pattern_focus_in();
                      });
     QObject::connect(w.generate_button, &QPushButton::clicked, root, on_generate);
+    // A screen reader speaks the new extension when the choice changes, which Qt's drop-down
+    // does not tell it.
+    QObject::connect(form.ext_selector, &QComboBox::currentTextChanged, root,
+                     [ext = form.ext_selector](const QString& text) {
+                         QAccessibleValueChangeEvent changed(ext, text);
+                         QAccessible::updateAccessibility(&changed);
+                     });
     bind_keys(w, busy);
     // A theme switched while the program runs, light to dark or back, recolours the hint.
     on_event(root, QEvent::PaletteChange, [pattern = form.name_pattern_entry] {

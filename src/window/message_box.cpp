@@ -78,7 +78,18 @@ void show_message_box(QWidget* parent, const message& shown) {
     auto* grid = new QGridLayout(&box);
     grid->addWidget(icon, 0, 0, Qt::AlignTop);
     grid->addWidget(message_text(QString::fromStdString(shown.text)), 0, 1);
-    grid->addWidget(buttons, 1, 0, 1, 2);
+    if (!shown.details.empty()) {
+        QTextEdit* details = message_text(QString::fromStdString(shown.details));
+        details->setAccessibleName("Details");
+        grid->addWidget(details, 1, 1);
+    }
+    grid->addWidget(buttons, 2, 0, 1, 2);
+    // A screen reader announces the box with what it says, as it does a system's message box,
+    // without the user having to go looking for the text.
+    box.setAccessibleName(QString::fromStdString(shown.title));
+    box.setAccessibleDescription(
+        QString::fromStdString(shown.details.empty() ? shown.text
+                                                     : shown.text + "\n" + shown.details));
     grid->setSizeConstraint(QLayout::SetFixedSize);
     // Return and Escape close the box at once, and Tab reaches the text.
     buttons->button(QDialogButtonBox::Ok)->setFocus();

@@ -13,7 +13,8 @@ void write_zero_file(const std::string& folder, const std::string& name, std::in
         try {
             const native_file file = create_new_file(in, place.entry, path);
             try {
-                fill_with_zeros(file, path, size);
+                piece_pace pace;
+                fill_with_zeros(file, path, size, pace);
             } catch (...) {
                 abandon_file(file);
                 throw;

@@ -2,6 +2,8 @@
 // and filled with zeros, never touching an existing entry.
 #pragma once
 
+#include "piece_pace.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -76,11 +78,12 @@ struct written_piece {
 // Told each piece just written; returns whether to go on.
 using piece_written = std::function<bool(const written_piece&)>;
 
-// Writes size zero bytes to file, looping over short writes and interruptions. A file system
-// that refuses to be written around its cache gets the rest of the file through it. Returns
-// false when after_piece stopped it early. path only names the file in errors. Throws
-// generate_error; device_failure where the device may have lost what it had taken.
-bool fill_with_zeros(native_file file, const std::string& path, std::int64_t size,
+// Writes size zero bytes to file in pieces as large as pace says, looping over short writes and
+// interruptions, and tells pace how long each took with after_piece. A file system that refuses
+// to be written around its cache gets the rest of the file through it. Returns false when
+// after_piece stopped it early. path only names the file in errors. Throws generate_error;
+// device_failure where the device may have lost what it had taken, no_room where it had no room.
+bool fill_with_zeros(native_file file, const std::string& path, std::int64_t size, piece_pace& pace,
                      const piece_written& after_piece = {});
 
 // Closes file and reports what closing reports, as a device_failure.

@@ -15,11 +15,10 @@
 
 namespace {
 
-// Written around the cache, 4 MiB pieces reach the device's speed (larger ones gain nothing and
-// several writes on their way at once gain nothing either, see bench/piece_sweep), and they let
-// a slow USB stick answer Cancel within a fraction of a second. Every size is a whole number of
-// megabytes, so every piece is aligned as O_DIRECT needs it.
-constexpr std::int64_t piece_size = 4 << 20;
+// Written around the cache, pieces of 4 MiB reach the device's speed: several writes on their way
+// at once gain nothing either (see bench/piece_sweep). Every size is a whole number of megabytes
+// and every piece a whole number of 64 KiB, so every piece is aligned as O_DIRECT needs it.
+constexpr std::int64_t piece_size = piece_pace::largest;
 // Through the cache, a piece is gathered from the first 64 KiB of the buffer over and over, which
 // stay in the CPU's cache while the kernel copies them.
 constexpr std::size_t gather_size = 64 * 1024;
@@ -192,7 +191,7 @@ native_file create_new_file(const held_folder& folder, const std::string& entry,
     return fd;
 }
 
-bool fill_with_zeros(native_file file, const std::string& path, std::int64_t size,
+bool fill_with_zeros(native_file file, const std::string& path, std::int64_t size, piece_pace& pace,
                      const piece_written& after_piece) {
     const int fd = static_cast<int>(file);
     const char* zeros = size > 0 ? zero_buffer() : nullptr;
@@ -200,7 +199,8 @@ bool fill_with_zeros(native_file file, const std::string& path, std::int64_t siz
         fail("write", path, ENOMEM);
     bool direct = is_direct(fd);
     for (std::int64_t offset = 0; offset < size;) {
-        const std::int64_t length = std::min(size - offset, piece_size);
+        const auto start = std::chrono::steady_clock::now();
+        const std::int64_t length = std::min(size - offset, pace.size);
         const ssize_t written = retried([&] { return write_piece(fd, zeros, length, direct); });
         if (written < 0 && errno == EINVAL && direct) {
             // Some file systems take O_DIRECT at open and refuse it at the first write, as every
@@ -217,6 +217,7 @@ bool fill_with_zeros(native_file file, const std::string& path, std::int64_t siz
             fail_write(fd, path, ENOSPC);
         if (after_piece && !after_piece({offset, written, !direct}))
             return false;
+        pace.took(std::chrono::steady_clock::now() - start);
         offset += written;
     }
     return true;

@@ -15,7 +15,7 @@ namespace {
 
 // The same pieces as on other systems, so Cancel answers as quickly; through the cache each is
 // written in 64 KiB calls from the start of the buffer, which stay in the CPU's cache.
-constexpr std::int64_t piece_size = 4 << 20;
+constexpr std::int64_t piece_size = piece_pace::largest;
 constexpr DWORD cached_call = 64 * 1024;
 // Unbuffered writes must be whole sectors; this is a multiple of every sector size in use.
 constexpr std::int64_t sector_multiple = 4096;
@@ -263,14 +263,15 @@ native_file create_new_file(const held_folder& folder, const std::string& entry,
     return reinterpret_cast<native_file>(file);
 }
 
-bool fill_with_zeros(native_file file, const std::string& path, std::int64_t size,
+bool fill_with_zeros(native_file file, const std::string& path, std::int64_t size, piece_pace& pace,
                      const piece_written& after_piece) {
     const char* zeros = size > 0 ? zero_buffer() : nullptr;
     if (size > 0 && !zeros)
         fail_windows("write", path, ERROR_NOT_ENOUGH_MEMORY);
     const bool around = size > 0 && unbuffered(handle_of(file));
     for (std::int64_t offset = 0; offset < size;) {
-        const std::int64_t length = std::min(size - offset, piece_size);
+        const auto start = std::chrono::steady_clock::now();
+        const std::int64_t length = std::min(size - offset, pace.size);
         if (around) {
             // A last piece that is not whole sectors is written up to the next whole one, and
             // the file then cut back to its size.
@@ -289,6 +290,7 @@ bool fill_with_zeros(native_file file, const std::string& path, std::int64_t siz
         }
         if (after_piece && !after_piece({offset, length, !around}))
             return false;
+        pace.took(std::chrono::steady_clock::now() - start);
         offset += length;
     }
     return true;
