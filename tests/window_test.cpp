@@ -244,11 +244,8 @@ TEST(window, long_batch_shows_progress_and_cancel_keeps_the_complete_files) {
             return;
         seen = dialog;
         const QString told = dialog->findChild<QLabel*>()->text();
-        label_told =
-            told.startsWith(QString::number(out.names().size() - 1) + " of 200 files done") ||
-            told.contains(" of 200 files done\n");
-        label_told =
-            label_told && told.contains(" of 200 MB written\n") && told.contains("\nWriting ");
+        label_told = told.contains(" of 200 files done\n") &&
+                     told.contains(" of 200 MB written\n") && told.contains("\nWriting ");
         const auto* bar = dialog->findChild<QProgressBar*>();
         bar_named = bar && bar->accessibleName() == "Batch progress";
         form_disabled = !app.form().num_files_var->isEnabled() &&
