@@ -137,13 +137,13 @@ TEST(generate_action, cancel_counts_the_complete_files) {
 // made: one without a plain {i} is taken literally.
 TEST(generate_action, the_closing_box_sums_the_batch_up_with_its_first_and_last_names) {
     temp_folder out;
-    const message shown = generate_action({"3", out.str(), "report-{i:03}", "2", "2", "txt"});
+    const message shown = generate_action({"3", out.str(), "report-{i!r}", "2", "2", "txt"});
     EXPECT_EQ(shown.text, "3 files generated in " + out.str());
     const std::string& sum = shown.details;
     EXPECT_TRUE(sum.starts_with("6 MB written in ")) << sum;
     EXPECT_NE(sum.find(" s, "), std::string::npos) << sum;
     EXPECT_NE(sum.find(" MB/s.\n"), std::string::npos) << sum;
-    EXPECT_TRUE(sum.ends_with("\nFirst file: report-{i:03}1.txt\nLast file: report-{i:03}3.txt"))
+    EXPECT_TRUE(sum.ends_with("\nFirst file: report-{i!r}1.txt\nLast file: report-{i!r}3.txt"))
         << sum;
     EXPECT_EQ(generate_action({"0", out.str(), "", "1", "1", "txt"}).details, "");
     EXPECT_EQ(generate_action({"3", "", "", "1", "1", "txt"}).details, "");

@@ -200,8 +200,10 @@ void batch_files::written(file_record& file, native_file writer, const written_p
         throw;
     }
     pieces_.push_back({&file, piece.offset, piece.length});
+    const auto waiting = std::chrono::steady_clock::now();
     while (on_the_way() > limit_)
         wait_oldest();
+    pace_.waited += std::chrono::steady_clock::now() - waiting;
 }
 
 void batch_files::stop_writing(file_record& file, const std::exception& failure) {

@@ -5,6 +5,7 @@
 #include "generator.h"
 #include "progress_dialog.h"
 #include "stop_signals.h"
+#include "taskbar_progress.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -234,7 +235,7 @@ struct folder_drop : QObject {
 // returns what to tell. stopped says whether a close of the window or a request from outside
 // ended it, as Cancel does.
 message run_batch(const form_fields& form, QWidget* root, const window_dialogs& dialogs,
-                  bool& stopped) {
+                  taskbar_progress& taskbar, bool& stopped) {
     // Read as the press finds them, before disabling the form moves the focus.
     const form_texts texts = read_form(form);
     QWidget* focused = QApplication::focusWidget();
@@ -244,9 +245,10 @@ message run_batch(const form_fields& form, QWidget* root, const window_dialogs& 
     const message outcome = [&] {
         const stop_signals outside;
         const bool was_shown = root->isVisible();
-        const message shown = generate_action(
-            texts, progress_dialog_callback(root, dialogs.progress_delay, progress,
-                                            [&] { return outside.requested(); }));
+        const message shown =
+            generate_action(texts, progress_dialog_callback(
+                                       root, dialogs.progress_delay, progress,
+                                       [&] { return outside.requested(); }, &taskbar));
         stopped = outside.requested() || (was_shown && !root->isVisible());
         return shown;
     }();
@@ -317,7 +319,8 @@ generator_window build_window(window_dialogs dialogs) {
             return;
         *busy = true;
         bool stopped = false;
-        const message shown = run_batch(form, root, dialogs, stopped);
+        taskbar_progress taskbar(root);
+        const message shown = run_batch(form, root, dialogs, taskbar, stopped);
         *busy = false;
         // Stopped from outside or by a close, the program ends without a message.
         if (stopped) {
@@ -325,6 +328,8 @@ generator_window build_window(window_dialogs dialogs) {
             QCoreApplication::quit();
             return;
         }
+        if (shown.kind == message_kind::error)
+            taskbar.failed();
         dialogs.show_message(root, shown);
     };
 

@@ -87,9 +87,8 @@ void show_message_box(QWidget* parent, const message& shown) {
     // A screen reader announces the box with what it says, as it does a system's message box,
     // without the user having to go looking for the text.
     box.setAccessibleName(QString::fromStdString(shown.title));
-    box.setAccessibleDescription(
-        QString::fromStdString(shown.details.empty() ? shown.text
-                                                     : shown.text + "\n" + shown.details));
+    box.setAccessibleDescription(QString::fromStdString(
+        shown.details.empty() ? shown.text : shown.text + "\n" + shown.details));
     grid->setSizeConstraint(QLayout::SetFixedSize);
     // Return and Escape close the box at once, and Tab reaches the text.
     buttons->button(QDialogButtonBox::Ok)->setFocus();

@@ -154,7 +154,8 @@ QString fitted(const QLabel* label, QString text) {
 
 progress_callback progress_dialog_callback(QWidget* parent, std::chrono::milliseconds delay,
                                            std::unique_ptr<QProgressDialog>& dialog,
-                                           std::function<bool()> stop_asked) {
+                                           std::function<bool()> stop_asked,
+                                           taskbar_progress* taskbar) {
     struct state {
         clock::time_point started = clock::now(), shown{};
         std::int64_t files_done_shown = 0;
@@ -166,7 +167,7 @@ progress_callback progress_dialog_callback(QWidget* parent, std::chrono::millise
     };
     auto at = std::make_shared<state>();
     at->window_shown = parent->isVisible();
-    return [parent, delay, &dialog, at, stop_asked](const batch_progress& p) {
+    return [parent, delay, &dialog, at, stop_asked, taskbar](const batch_progress& p) {
         const auto now = clock::now();
         const bool stopping = at->window_closed || (stop_asked && stop_asked());
         const bool file_ended =
@@ -188,6 +189,10 @@ progress_callback progress_dialog_callback(QWidget* parent, std::chrono::millise
         dialog->setValue(bar_value(p));
         if (p.finishing || stopping)
             dialog->setCancelButtonText(QString());
+        if (taskbar && (stopping || (p.finishing && at->cancelled)))
+            taskbar->paused();
+        else if (taskbar)
+            taskbar->show(static_cast<double>(bar_value(p)) / bar_steps);
         QApplication::processEvents();
         at->shown = clock::now();
         at->files_done_shown = p.files_done;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "generator.h"
+#include "taskbar_progress.h"
 
 #include <QProgressDialog>
 #include <chrono>
@@ -17,6 +18,8 @@
 // stop_asked (which must be cheap) says so. Before the dialog opens nothing is shown and no event
 // is handled, so a short batch looks as it always did and the form cannot be used meanwhile.
 // The caller owns the dialog and closes it by resetting `dialog` when the batch is over.
+// The taskbar, when given, shows the same progress, and pauses while a stopped batch finishes.
 progress_callback progress_dialog_callback(QWidget* parent, std::chrono::milliseconds delay,
                                            std::unique_ptr<QProgressDialog>& dialog,
-                                           std::function<bool()> stop_asked = {});
+                                           std::function<bool()> stop_asked = {},
+                                           taskbar_progress* taskbar = nullptr);

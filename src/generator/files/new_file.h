@@ -79,7 +79,7 @@ struct written_piece {
 using piece_written = std::function<bool(const written_piece&)>;
 
 // Writes size zero bytes to file in pieces as large as pace says, looping over short writes and
-// interruptions, and tells pace how long each took with after_piece. A file system that refuses
+// interruptions, and tells pace how long each write took. A file system that refuses
 // to be written around its cache gets the rest of the file through it. Returns false when
 // after_piece stopped it early. path only names the file in errors. Throws generate_error;
 // device_failure where the device may have lost what it had taken, no_room where it had no room.

@@ -215,9 +215,9 @@ bool fill_with_zeros(native_file file, const std::string& path, std::int64_t siz
         // A write that makes no progress means the device has no room left.
         if (written == 0)
             fail_write(fd, path, ENOSPC);
+        pace.took(std::chrono::steady_clock::now() - start);
         if (after_piece && !after_piece({offset, written, !direct}))
             return false;
-        pace.took(std::chrono::steady_clock::now() - start);
         offset += written;
     }
     return true;

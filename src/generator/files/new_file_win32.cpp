@@ -288,9 +288,9 @@ bool fill_with_zeros(native_file file, const std::string& path, std::int64_t siz
         } else {
             write_all(file, path, zeros, static_cast<DWORD>(length), cached_call);
         }
+        pace.took(std::chrono::steady_clock::now() - start);
         if (after_piece && !after_piece({offset, length, !around}))
             return false;
-        pace.took(std::chrono::steady_clock::now() - start);
         offset += length;
     }
     return true;

@@ -1,0 +1,51 @@
+// Linux desktops: the com.canonical.Unity.LauncherEntry signal on the session bus, which names
+// the program by its launcher entry.
+#include "taskbar_progress.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QVariantMap>
+#include <algorithm>
+#include <cmath>
+
+struct taskbar_progress::platform {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    double shown = -1;
+
+    void send(double progress, bool visible, bool urgent) {
+        if (!bus.isConnected())
+            return;
+        QDBusMessage update = QDBusMessage::createSignal(
+            "/org/quelbrant/Quelbrant", "com.canonical.Unity.LauncherEntry", "Update");
+        update << QString("application://org.quelbrant.Quelbrant.desktop")
+               << QVariantMap{
+                      {"progress", progress}, {"progress-visible", visible}, {"urgent", urgent}};
+        bus.send(update);
+    }
+};
+
+taskbar_progress::taskbar_progress(QWidget*) : with(new platform) {}
+
+taskbar_progress::~taskbar_progress() {
+    if (with->shown >= 0)
+        with->send(0, false, false);
+    delete with;
+}
+
+void taskbar_progress::show(double done) {
+    // A dock redraws at each signal; a step of a thousandth is as fine as any dock can show.
+    if (with->shown >= 0 && std::abs(done - with->shown) < 0.001)
+        return;
+    with->shown = done;
+    with->send(done, true, false);
+}
+
+void taskbar_progress::paused() {
+    with->send(std::max(with->shown, 0.0), true, false);
+    with->shown = std::max(with->shown, 0.0);
+}
+
+void taskbar_progress::failed() {
+    with->send(std::max(with->shown, 0.0), true, true);
+    with->shown = std::max(with->shown, 0.0);
+}
