@@ -1,37 +1,76 @@
 // Runs one batch of the generator from the command line, so that it can be timed against peers.
-//   quelbrant_bench [--through-cache] <count> <folder> <pattern> <min MB> <max MB> [extension]
+//   quelbrant_bench [--through-cache] [--gaps] <count> <folder> <pattern> <min MB> <max MB> [ext]
 // The numbers are read as the form reads its fields, with the form's messages. --through-cache
 // writes every file through the page cache, as on a file system that cannot be written around it.
+// --gaps prints, at the end, the longest time the batch went without calling back, which is the
+// longest a window would go without painting or hearing Cancel.
 #include "generator.h"
-#include "whole_number.h"
 #include "new_file.h"
+#include "whole_number.h"
 
+#include <chrono>
 #include <cstdio>
 #include <optional>
 #include <string>
 
-int main(int argc, char** argv) {
-    if (argc > 1 && std::string(argv[1]) == "--through-cache") {
-        around_cache_allowed = false;
-        argv[1] = argv[0];
-        --argc;
-        ++argv;
+namespace {
+
+// Takes a leading option off the arguments; returns whether it was there.
+bool take_option(int& argc, char**& argv, const std::string& option) {
+    if (argc < 2 || argv[1] != option)
+        return false;
+    argv[1] = argv[0];
+    --argc;
+    ++argv;
+    return true;
+}
+
+// The longest gap between two calls, and how far the batch had got after it.
+struct gaps {
+    using clock = std::chrono::steady_clock;
+    clock::time_point last = clock::now();
+    clock::duration longest{};
+    batch_progress at_longest;
+
+    bool operator()(const batch_progress& p) {
+        const auto now = clock::now();
+        if (now - last > longest) {
+            longest = now - last;
+            at_longest = p;
+        }
+        last = now;
+        return true;
     }
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (take_option(argc, argv, "--through-cache"))
+        around_cache_allowed = false;
+    const bool measure_gaps = take_option(argc, argv, "--gaps");
     if (argc < 6 || argc > 7) {
         std::fprintf(stderr,
-                     "usage: %s [--through-cache] <count> <folder> <pattern> <min MB> <max MB> "
-                     "[extension]\n",
+                     "usage: %s [--through-cache] [--gaps] <count> <folder> <pattern> <min MB> "
+                     "<max MB> [extension]\n",
                      argv[0]);
         return 2;
     }
+    gaps measured;
     try {
         const std::optional<std::string> ext =
             argc == 7 ? std::optional<std::string>(argv[6]) : std::nullopt;
         generate_files(parse_whole_number("Number of files", argv[1]), argv[2], argv[3],
                        parse_whole_number("Min size (MB)", argv[4]),
-                       parse_whole_number("Max size (MB)", argv[5]), ext);
+                       parse_whole_number("Max size (MB)", argv[5]), ext,
+                       measure_gaps ? progress_callback(std::ref(measured)) : progress_callback());
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;
     }
+    if (measure_gaps)
+        std::printf("longest gap between callbacks: %.0f ms, after which %lld files were done%s\n",
+                    std::chrono::duration<double, std::milli>(measured.longest).count(),
+                    static_cast<long long>(measured.at_longest.files_done),
+                    measured.at_longest.finishing ? ", while finishing" : "");
 }

@@ -247,15 +247,25 @@ std::size_t batch_files::held() const {
 }
 
 void batch_files::wait_oldest() {
-    const piece oldest = pieces_.front();
-    pieces_.pop_front();
-    file_record& file = *oldest.file;
+    piece& front = pieces_.front();
+    file_record& file = *front.file;
+    // Where write-back is waited for piece by piece, a wait takes in no more than the device
+    // writes back in one pace, so that a slow device still lets the batch call back often.
+    const std::int64_t length =
+        write_back_by_piece() ? std::min(front.length, wait_pace_.size) : front.length;
+    const piece oldest{&file, front.offset, length};
+    front.offset += length;
+    front.length -= length;
+    if (front.length == 0)
+        pieces_.pop_front();
+    const auto start = std::chrono::steady_clock::now();
     try {
         wait_write_back(file.held, file.path, oldest.offset, oldest.length);
     } catch (const generate_error& e) {
         failed(&file, e);
         return;
     }
+    wait_pace_.took(length, std::chrono::steady_clock::now() - start);
     if (write_back_by_piece())
         return;
     // Waiting flushed the whole file, which covers all of it that was written: for a complete one,
@@ -272,8 +282,11 @@ void batch_files::flush_group() {
     // A flush of the device's cache waits behind every write on its way, so the group is flushed
     // with none on its way: each file's flush then costs a fraction of a millisecond, not one
     // write-back of the pieces in flight. The device was busy with them anyway.
-    while (!pieces_.empty())
+    while (!pieces_.empty()) {
         wait_oldest();
+        if (telling_)
+            (*telling_)(0);
+    }
     for (std::size_t i = 0; i < records_.size(); ++i)
         if (records_[i]->at == file_record::stage::complete) {
             flush(*records_[i]);

@@ -108,4 +108,5 @@ struct batch_files {
     bool kept_unremoved_ = false;             // a file to be removed could not be
     const piece_done* telling_ = nullptr;     // the file being written is told of each flush
     piece_pace pace_;                         // how large a piece to write next
+    piece_pace wait_pace_;                    // how much write-back to wait for in one go
 };

@@ -215,7 +215,7 @@ bool fill_with_zeros(native_file file, const std::string& path, std::int64_t siz
         // A write that makes no progress means the device has no room left.
         if (written == 0)
             fail_write(fd, path, ENOSPC);
-        pace.took(std::chrono::steady_clock::now() - start);
+        pace.took(written, std::chrono::steady_clock::now() - start);
         if (after_piece && !after_piece({offset, written, !direct}))
             return false;
         offset += written;

@@ -288,7 +288,7 @@ bool fill_with_zeros(native_file file, const std::string& path, std::int64_t siz
         } else {
             write_all(file, path, zeros, static_cast<DWORD>(length), cached_call);
         }
-        pace.took(std::chrono::steady_clock::now() - start);
+        pace.took(length, std::chrono::steady_clock::now() - start);
         if (after_piece && !after_piece({offset, length, !around}))
             return false;
         offset += length;
