@@ -1,7 +1,7 @@
-// How many bytes to write, or to wait for, in one go, from how fast the device has lately taken
-// them, so that a batch calls back about every 40 ms on any device: a USB stick of a few MB/s
-// then still answers Cancel at once, and a fast disk gets pieces of 4 MiB. Only the device's own
-// time counts: what the caller does with each callback, as a window that paints, does not.
+// How many bytes to write, or to wait for, in one go, from how long the device has lately taken,
+// so that a batch calls back about every 40 ms on any device: a USB stick of a few MB/s then
+// still answers Cancel at once, and a fast disk gets pieces of 4 MiB. Only the device's own time
+// counts: what the caller does with each callback, as a window that paints, does not.
 #pragma once
 
 #include <algorithm>
@@ -15,35 +15,37 @@ struct piece_pace {
     static constexpr std::int64_t smallest = 64 * 1024, largest = 4 << 20;
     static constexpr std::chrono::milliseconds target{40};
 
-    // Bytes a second lately: what the device took over about the last quarter of a second, so
-    // that a throttled device, which lets a burst through at once and then holds the next piece
-    // back, counts at its true speed. It starts low, grows only once the device has been timed
-    // for a while, and then at most doubles from one piece to the next, so that neither a slow
-    // device's first pieces nor a burst its cache takes at once make a piece that takes it more
-    // than about twice the target.
-    double rate = smallest / std::chrono::duration<double>(target).count();
     std::int64_t size = smallest;
     // Time spent waiting for the device since the last piece was written, which the next one's
     // write is told with.
     std::chrono::steady_clock::duration waited{};
 
-    // Told that `bytes` took `time`, besides what was waited since.
+    // Told that the last piece, of `bytes`, took `time`, besides what was waited since.
+    // - One that took less than the target doubles the next: a device whose every request takes
+    //   about the same time, as one far away or held to so many writes a second, takes a larger
+    //   piece nearly as fast.
+    // - The next is at most what the device took lately, over about a tenth of a second, in
+    //   twice the target: a device that slows down mid-way gets small pieces at once, and a
+    //   throttle that now and then holds a piece back for a while counts at its true speed.
+    // - Pieces grow only once the device has been timed for a while, so that the first pieces,
+    //   which a cache or a throttle may take at once, set no pace the device cannot keep.
     void took(std::int64_t bytes, std::chrono::steady_clock::duration time) {
-        const double seconds = std::chrono::duration<double>(time + waited).count();
+        const double spent = std::chrono::duration<double>(time + waited).count();
         waited = {};
-        const double kept = std::exp(-seconds / recent);
+        timed += spent;
+        const double kept = std::exp(-spent / recent);
         recent_bytes = recent_bytes * kept + static_cast<double>(bytes);
-        recent_seconds = recent_seconds * kept + seconds;
-        const double measured = recent_seconds > 0 ? recent_bytes / recent_seconds : 2 * rate;
-        rate = std::min(measured, recent_seconds < timed ? rate : 2 * rate);
-        const double fits = rate * std::chrono::duration<double>(target).count();
+        recent_seconds = recent_seconds * kept + spent;
+        const double lately = recent_bytes / std::max(recent_seconds, 1e-9) * 2 * goal;
+        std::int64_t next = spent < goal && timed >= before_growing ? 2 * size : size;
+        next = std::min({next, static_cast<std::int64_t>(lately), largest});
         size = smallest;
-        while (size < largest && static_cast<double>(2 * size) <= fits)
+        while (2 * size <= next)
             size *= 2;
     }
 
   private:
-    static constexpr double recent = 0.25; // seconds
-    static constexpr double timed = 0.01;  // seconds of the device's time before pieces grow
-    double recent_bytes = 0, recent_seconds = 0;
+    static constexpr double goal = std::chrono::duration<double>(target).count();
+    static constexpr double recent = 0.1, before_growing = 0.01; // seconds
+    double timed = 0, recent_bytes = 0, recent_seconds = 0;
 };

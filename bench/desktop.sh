@@ -1,0 +1,39 @@
+# Sourced by the benchmarks that drive the real window: a virtual display with a window manager,
+# as on a desktop, and the form typed from the keyboard.
+
+# start_desktop <display number>: starts both and exports DISPLAY; they end with the caller's jobs.
+start_desktop() {
+    export DISPLAY=:$1
+    Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+    openbox >/dev/null 2>&1 &
+    sleep 0.5
+}
+
+# Waits until a window of that exact title is mapped, looking each time the window manager's list
+# of windows changes: polling would take the processor from the batch it times.
+wait_for() {
+    local title=$1
+    coproc spy { exec xprop -root -spy _NET_CLIENT_LIST; }
+    while read -r _ <&"${spy[0]}"; do
+        xdotool search --onlyvisible --name "^$title\$" >/dev/null 2>&1 && break
+    done
+    kill "$spy_PID" 2>/dev/null || true
+    wait "$spy_PID" 2>/dev/null || true
+}
+
+# type_form <count> <folder> <min MB> <max MB>: fills the form of a window just opened, short of
+# the Return that starts the batch.
+type_form() {
+    wait_for Quelbrant
+    xdotool search --onlyvisible --name '^Quelbrant$' windowactivate --sync >/dev/null 2>&1
+    # The count is selected at start; the rest of the form is reached with Tab.
+    xdotool type --delay 0 "$1"
+    xdotool key Tab
+    xdotool type --delay 0 "$2"
+    xdotool key Tab Tab Tab
+    xdotool key ctrl+a
+    xdotool type --delay 0 "$3"
+    xdotool key Tab ctrl+a
+    xdotool type --delay 0 "$4"
+}
