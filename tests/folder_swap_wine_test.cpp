@@ -101,7 +101,10 @@ TEST_P(swapped_folder, keeps_every_file_in_the_folder_the_batch_began_in) {
     std::size_t files = 0;
     for (const auto& entry : fs::directory_iterator(other)) {
         ++files;
-        EXPECT_EQ(fs::file_size(entry.path()), 1'048'576u) << entry.path();
+        // The one cancelled, which could not be removed, stays as far as it got.
+        if (entry.path().filename() != std::to_string(row.stop_at) + ".bin") {
+            EXPECT_EQ(fs::file_size(entry.path()), 1'048'576u) << entry.path();
+        }
     }
     EXPECT_EQ(files, row.files);
     EXPECT_TRUE(fs::is_empty(g)) << "no file went into the folder swapped in";
