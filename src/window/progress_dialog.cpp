@@ -17,6 +17,10 @@ constexpr int bar_steps = 1000;
 // Often enough to look alive and to answer Cancel at once, seldom enough that drawing costs the
 // batch nothing: an update costs about 0.1 ms, the creation of an empty file a fifth of that.
 constexpr auto update_every = std::chrono::milliseconds(40);
+// Between updates the event loop still runs this often, without drawing, for what asks of the
+// window and waits for an answer: a screen reader reads the window one query at a time, and
+// running an event loop with nothing to draw costs a few microseconds.
+constexpr auto listen_every = std::chrono::milliseconds(5);
 
 // The speed is taken over this much of the recent past, and the time left is given once the
 // speed has been measured over at least the shorter time.
@@ -157,7 +161,7 @@ progress_callback progress_dialog_callback(QWidget* parent, std::chrono::millise
                                            std::function<bool()> stop_asked,
                                            taskbar_progress* taskbar) {
     struct state {
-        clock::time_point started = clock::now(), shown{};
+        clock::time_point started = clock::now(), shown{}, listened{};
         std::int64_t files_done_shown = 0;
         std::int64_t file_total_shown = 0;
         bool finishing_shown = false, stopping_shown = false, cancelled = false;
@@ -176,8 +180,18 @@ progress_callback progress_dialog_callback(QWidget* parent, std::chrono::millise
                          p.finishing != at->finishing_shown || stopping != at->stopping_shown;
         if (!dialog && now - at->started < delay)
             return !stopping;
-        if (!due)
+        const auto run_event_loop = [&] {
+            QApplication::processEvents();
+            at->listened = clock::now();
+            at->cancelled = dialog->wasCanceled();
+            at->window_closed = at->window_shown && !parent->isVisible();
+            return !at->cancelled && !at->window_closed && !(stop_asked && stop_asked());
+        };
+        if (!due) {
+            if (dialog && now - at->listened >= listen_every)
+                return run_event_loop();
             return !at->cancelled && !stopping;
+        }
         if (!dialog) {
             dialog = open_dialog(parent, p);
             QApplication::changeOverrideCursor(Qt::BusyCursor);
@@ -193,14 +207,12 @@ progress_callback progress_dialog_callback(QWidget* parent, std::chrono::millise
             taskbar->paused();
         else if (taskbar)
             taskbar->show(static_cast<double>(bar_value(p)) / bar_steps);
-        QApplication::processEvents();
-        at->shown = clock::now();
         at->files_done_shown = p.files_done;
         at->file_total_shown = p.file_bytes_total;
         at->finishing_shown = p.finishing;
         at->stopping_shown = stopping;
-        at->cancelled = dialog->wasCanceled();
-        at->window_closed = at->window_shown && !parent->isVisible();
-        return !at->cancelled && !at->window_closed && !(stop_asked && stop_asked());
+        const bool go_on = run_event_loop();
+        at->shown = at->listened;
+        return go_on;
     };
 }

@@ -1,0 +1,61 @@
+"""What scripts/check-screen-reader reads through AT-SPI at each step, and what it must find."""
+import sys
+import time
+
+import pyatspi
+
+HINT = 'e.g., "file-{i}" results in "file-1.ext"'
+
+
+def application():
+    for _ in range(50):
+        for app in pyatspi.Registry.getDesktop(0):
+            if app is not None and app.name == "Quelbrant":
+                return app
+        time.sleep(0.2)
+    sys.exit("the window is not on the accessibility bus")
+
+
+def nodes(node):
+    yield node
+    for child in node:
+        yield from nodes(child)
+
+
+def find(root, role, name=None):
+    for node in nodes(root):
+        if node.getRoleName() == role and (name is None or node.name == name):
+            return node
+    sys.exit(f"no {role} named {name!r}")
+
+
+def expect(what, found, wanted):
+    if found != wanted:
+        sys.exit(f"{what}: read {found!r}, wanted {wanted!r}")
+    print(f"  {what}: {found!r}")
+
+
+def main(step):
+    app = application()
+    window = find(app, "frame", "Quelbrant")
+    if step == "form":
+        for name in ["Number of files", "Target folder", "File name pattern", "Min size (MB)",
+                     "Max size (MB)"]:
+            find(window, "text", name)
+        expect("the pattern field's hint", find(window, "text", "File name pattern").description,
+               HINT)
+        combo = find(window, "combo box")
+        labels = [r.getTarget(0).name for r in combo.getRelationSet()
+                  if r.getRelationType() == pyatspi.RELATION_LABELLED_BY]
+        expect("the extension's label", labels, ["Extension type:"])
+        expect("the extension's value", combo.name, "Random")
+    elif step == "extension":
+        expect("the extension's value after Down", find(window, "combo box").name, "zip")
+    elif step == "error":
+        box = find(app, "dialog", "Error")
+        expect("the error box's description", box.description, "Please select a folder.")
+        expect("the error box's text", find(box, "text", "Message").queryText().getText(0, -1),
+               "Please select a folder.")
+
+
+main(sys.argv[1])
