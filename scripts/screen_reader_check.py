@@ -1,4 +1,5 @@
 """What scripts/check-screen-reader reads through AT-SPI at each step, and what it must find."""
+import re
 import sys
 import time
 
@@ -56,6 +57,27 @@ def main(step):
         expect("the error box's description", box.description, "Please select a folder.")
         expect("the error box's text", find(box, "text", "Message").queryText().getText(0, -1),
                "Please select a folder.")
+    elif step == "progress":
+        # The dialog's own children only: during a batch each query waits for the window's next
+        # turn of its event loop, as a screen reader's do.
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline:
+            for top in app:
+                if top.getRoleName() != "dialog":
+                    continue
+                for child in top:
+                    if child.getRoleName() == "label" and "left" in child.name:
+                        if not re.fullmatch(PROGRESS, child.name):
+                            sys.exit(f"the progress: read {child.name!r}")
+                        print(f"  the progress: {child.name!r}")
+                        return
+            time.sleep(0.2)
+        sys.exit("no progress with the time left")
+
+
+# Files done, the amount of the whole, the speed and the time left, and the file being written.
+PROGRESS = (r"\d+ of 20 files done\n[\d,]+ of 10,000 MB written\n[\d.,]+ MB/s, about \d+ (s|min) left"
+            r"\nWriting \d+\.\w+")
 
 
 main(sys.argv[1])
