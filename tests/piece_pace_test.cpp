@@ -27,29 +27,29 @@ double steady(double rate, std::int64_t bytes) {
     return static_cast<double>(bytes) / rate;
 }
 
-// The throttled device's clock, which the row's pieces move on.
+// The throttled devices' clock, which each row's pieces move on, and the time a piece takes
+// that the throttle lets through at the start of the given tenth of a second.
 double throttle_clock = 0;
+
+double until_tenth(double tenth) {
+    const double until = std::max(throttle_clock, tenth * 0.1) + 0.0001;
+    const double took = until - throttle_clock;
+    throttle_clock = until;
+    return took;
+}
 
 double tenths(std::int64_t done, std::int64_t bytes) {
     if (done == 0)
         throttle_clock = 0;
     constexpr double per_tenth = mib / 2;
-    const double tenth_with_room = std::ceil(static_cast<double>(done + bytes) / per_tenth) - 1;
-    const double until = std::max(throttle_clock, tenth_with_room * 0.1) + 0.0001;
-    const double took = until - throttle_clock;
-    throttle_clock = until;
-    return took;
+    return until_tenth(std::ceil(static_cast<double>(done + bytes) / per_tenth) - 1);
 }
 
 double requests_in_tenths(std::int64_t done, std::int64_t) {
     static int requests = 0;
     if (done == 0)
         throttle_clock = 0, requests = 0;
-    const double tenth_with_room = std::floor(requests++ / 3.0);
-    const double until = std::max(throttle_clock, tenth_with_room * 0.1) + 0.0001;
-    const double took = until - throttle_clock;
-    throttle_clock = until;
-    return took;
+    return until_tenth(std::floor(requests++ / 3.0));
 }
 
 const std::vector<device_case> devices = {
