@@ -3,6 +3,7 @@
 #include "platform.h"
 #include "temp_folder.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <gtest/gtest.h>
 #include <vector>
@@ -108,6 +109,36 @@ TEST(progress, cancel_keeps_complete_files_and_removes_the_one_being_written) {
         generate_files(5, none.str(), "", 1, 1, "bin", [](const batch_progress&) { return false; }),
         generate_cancelled);
     EXPECT_TRUE(none.names().empty());
+}
+
+TEST(progress, a_group_flush_tells_how_many_files_are_left_and_a_stop_waits_for_them) {
+    // Enough files of data for one group to be flushed while the batch goes on.
+    temp_folder out;
+    std::vector<std::int64_t> left;
+    std::int64_t done_at_stop = -1;
+    try {
+        generate_files(300, out.str(), "", 1, 1, "bin", [&](const batch_progress& p) {
+            if (!p.finishing && p.files_to_make_safe > 0) {
+                left.push_back(p.files_to_make_safe);
+                if (done_at_stop < 0)
+                    done_at_stop = p.files_done;
+            }
+            return done_at_stop < 0;
+        });
+        ADD_FAILURE() << "not cancelled";
+    } catch (const generate_cancelled& cancelled) {
+        EXPECT_EQ(cancelled.files_done, done_at_stop);
+    }
+    ASSERT_FALSE(left.empty()) << "never told between the flushes of a group";
+    // Told while the group's last pieces are waited for, then after each file's flush.
+    EXPECT_TRUE(std::is_sorted(left.rbegin(), left.rend()));
+    EXPECT_EQ(std::set<std::int64_t>(left.begin(), left.end()).size(),
+              static_cast<std::size_t>(left.front()))
+        << "one file fewer after each flush";
+    // The stop came during the group's flushes, which went on: every complete file stays whole.
+    EXPECT_EQ(out.names().size(), static_cast<std::size_t>(done_at_stop));
+    for (const auto& name : out.names())
+        EXPECT_EQ(fs::file_size(out.path / name), static_cast<std::uintmax_t>(megabyte)) << name;
 }
 
 TEST(progress, a_failure_is_still_a_failure) {

@@ -95,6 +95,8 @@ void write_batch(batch_progress& state, std::optional<batch_files>& files,
         const bool complete = files->write_file(name, file_size, [&](std::int64_t length) {
             state.file_bytes_written += length;
             state.batch_bytes_written += length;
+            // Told between the flushes of a group, which go on even once the batch is stopped.
+            state.files_to_make_safe = length == 0 ? files->files_to_make_safe() : 0;
             return go_on();
         });
         if (!complete) {

@@ -35,7 +35,8 @@ struct batch_progress {
     // range of sizes.
     std::int64_t batch_bytes_expected = 0;
     bool finishing = false; // the batch is over; waiting for the device to hold its files
-    std::int64_t files_to_make_safe = 0; // while finishing, complete files still to be flushed
+    // While finishing, and between the flushes of a group, complete files still to be flushed.
+    std::int64_t files_to_make_safe = 0;
 };
 
 // Called before each file, after each piece of a file's content, between the flushes of a group

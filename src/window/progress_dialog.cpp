@@ -92,6 +92,9 @@ struct transfer {
             const QString doing = stopping && !p.finishing
                                       ? QString("Stopping")
                                       : QString("Making the complete files safe on the device");
+            // A stop heard while a file is written has no files waiting for a flush yet.
+            if (!p.finishing && p.files_to_make_safe == 0)
+                return QString("%1\u2026\n\n\n").arg(doing);
             return QString("%1\u2026\n%2 files still to be flushed\n\n")
                 .arg(doing, whole(p.files_to_make_safe));
         }
