@@ -92,7 +92,8 @@ struct transfer {
             const QString doing = stopping && !p.finishing
                                       ? QString("Stopping")
                                       : QString("Making the complete files safe on the device");
-            // A stop heard while a file is written has no files waiting for a flush yet.
+            // A stop heard while a file is written is told how many files wait for a flush
+            // only once finishing starts, a moment later.
             if (!p.finishing && p.files_to_make_safe == 0)
                 return QString("%1\u2026\n\n\n").arg(doing);
             return QString("%1\u2026\n%2 files still to be flushed\n\n")
