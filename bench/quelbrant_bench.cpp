@@ -5,7 +5,7 @@
 // --gaps prints, at the end, the longest time the batch went without calling back, which is the
 // longest a window would go without painting or hearing Cancel.
 #include "generator.h"
-#include "new_file.h"
+#include "test_seam.h"
 #include "whole_number.h"
 
 #include <chrono>

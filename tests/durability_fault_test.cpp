@@ -2,8 +2,8 @@
 // fails the writes once they reach it. Each is never a success unless every file is safe.
 #include "child_process.h"
 #include "generator.h"
-#include "new_file.h"
 #include "temp_folder.h"
+#include "test_seam.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -13,6 +13,7 @@
 #include <map>
 #include <pwd.h>
 #include <sstream>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -293,6 +294,38 @@ TEST(durability, after_the_device_fails_every_file_not_named_survives_a_remount)
         ASSERT_TRUE(fs::exists(file)) << file << " is not named in: " << what;
         EXPECT_EQ(fs::file_size(file), 8 * megabyte) << file;
         EXPECT_TRUE(is_dense_zeros(file)) << file;
+    }
+}
+
+// With few descriptors to spare, each file's folder is flushed as soon as the file holds its first
+// piece, while the file is still being written, and the file is flushed in the next group: both
+// flushes came before the device failed, so the file is safe, and the message must not name it.
+TEST(durability, a_file_whose_folder_was_flushed_while_it_was_written_is_safe) {
+    failing_device device(128);
+    if (!device.mounted)
+        GTEST_SKIP() << "needs root, a loop device and mkfs.ext4 to make a failing device";
+    for (int number = 1; number <= 10; ++number)
+        fs::create_directory(device.mount_point / std::to_string(number));
+    device.fill(20);
+
+    const std::string what = in_child([&] {
+        const int lowest_free = ::dup(0);
+        ::close(lowest_free);
+        const rlim_t few = static_cast<rlim_t>(lowest_free) + 12;
+        const rlimit descriptors{few, few};
+        ::setrlimit(RLIMIT_NOFILE, &descriptors);
+        generate_files(10, device.str(), "{i}/f", 8, 8, "bin");
+    });
+    // The third file, or the flush of its folder, meets the failure.
+    const ending end = ending_of(what);
+    ASSERT_NE(end.lead.find("'" + device.str() + "/3"), std::string::npos) << what;
+    for (const char* safe : {"/1/f.bin", "/2/f.bin"})
+        EXPECT_FALSE(end.unsafe.count(device.str() + safe)) << what;
+
+    ASSERT_TRUE(device.come_back());
+    for (const char* safe : {"1/f.bin", "2/f.bin"}) {
+        EXPECT_EQ(fs::file_size(device.mount_point / safe), 8 * megabyte) << safe;
+        EXPECT_TRUE(is_dense_zeros(device.mount_point / safe)) << safe;
     }
 }
 

@@ -2,9 +2,9 @@
 // its entries, seen at the platform's own flush calls, whichever way the data went.
 #include "flush_calls.h"
 #include "generator.h"
-#include "new_file.h"
 #include "platform.h"
 #include "temp_folder.h"
+#include "test_seam.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -114,6 +114,6 @@ TEST_P(every_outcome, flushes_each_file_with_data_and_each_folder_that_got_an_en
 }
 
 INSTANTIATE_TEST_SUITE_P(outcomes, every_outcome, testing::ValuesIn(outcome_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace

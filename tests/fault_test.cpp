@@ -2,11 +2,13 @@
 // way. Each fails with the system's own words, keeps what came before, and is never a success.
 #include "child_process.h"
 #include "expect_throw.h"
+#include "file_error.h"
 #include "flush_calls.h"
 #include "generate_action.h"
 #include "generator.h"
 #include "new_file.h"
 #include "temp_folder.h"
+#include "test_seam.h"
 
 #include <csignal>
 #include <fcntl.h>
@@ -159,7 +161,7 @@ TEST_P(fault, fails_with_the_reason_and_changes_nothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(kinds, fault, testing::ValuesIn(fault_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // Each file with data is held open until its flush; a group that outgrew what the process may
 // open would fail a batch that the device could take whole.
@@ -312,13 +314,17 @@ TEST(faults, a_folder_that_can_no_longer_be_reached_is_said_to_be_so) {
     EXPECT_EQ(what.find("no longer the folder"), std::string::npos) << what;
 }
 
-TEST(fill_with_zeros, reports_a_full_disk) {
-    const int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    piece_pace pace;
-    EXPECT_THROW_MSG(fill_with_zeros(fd, "/dev/full", 3 * 65536 + 1, pace), generate_error,
+TEST(write_zeros, reports_a_full_disk_as_no_space) {
+    new_file full{::open("/dev/full", O_WRONLY | O_CLOEXEC), false};
+    ASSERT_GE(full.handle, 0);
+    EXPECT_THROW_MSG(write_zeros(full, "/dev/full", 0, 3 * 65536 + 1), write_refused,
                      "Cannot write '/dev/full': No space left on device");
-    ::close(fd);
+    try {
+        write_zeros(full, "/dev/full", 0, 1);
+    } catch (const write_refused& refused) {
+        EXPECT_EQ(refused.why, write_refused::reason::no_space);
+    }
+    ::close(static_cast<int>(full.handle));
 }
 
 } // namespace

@@ -111,6 +111,6 @@ TEST_P(swapped_folder, keeps_every_file_in_the_folder_the_batch_began_in) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ways, swapped_folder, testing::ValuesIn(swap_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace

@@ -105,7 +105,7 @@ TEST_P(generate_action_form, gives_one_message_and_writes_only_on_success) {
 }
 
 INSTANTIATE_TEST_SUITE_P(forms, generate_action_form, testing::ValuesIn(action_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(generate_action, random_draws_an_extension_per_file_and_sizes_are_exact) {
     temp_folder out;

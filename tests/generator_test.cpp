@@ -3,7 +3,9 @@
 #include "new_file.h"
 #include "platform.h"
 #include "temp_folder.h"
+#include "test_seam.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -39,13 +41,15 @@ TEST(generate_files, writes_whole_megabytes_of_real_zeros) {
     EXPECT_EQ(empty.names().size(), 3u);
 }
 
+// Each file draws its own size, and both ends of the range come up: 64 draws of two sizes all
+// alike would come once in 2^63 runs.
 TEST(generate_files, draws_each_size_from_the_whole_range) {
     temp_folder out;
-    generate_files(24, out.str(), "", 0, 2, "txt");
+    generate_files(64, out.str(), "", 0, 1, "txt");
     std::set<std::uintmax_t> sizes;
     for (const auto& name : out.names())
         sizes.insert(fs::file_size(out.path / name));
-    EXPECT_EQ(sizes, (std::set<std::uintmax_t>{0, megabyte, 2 * megabyte}));
+    EXPECT_EQ(sizes, (std::set<std::uintmax_t>{0, megabyte}));
 }
 
 TEST(generate_files, draws_one_of_the_eight_extensions_per_file) {
@@ -180,9 +184,9 @@ TEST_P(existing, entry_stops_the_batch_and_stays_as_it_was) {
 }
 
 INSTANTIATE_TEST_SUITE_P(kinds, existing, testing::ValuesIn(existing_entries),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
-TEST(fill_with_zeros, writes_sizes_that_are_not_whole_buffers_or_pieces) {
+TEST(write_zeros, writes_sizes_that_are_not_whole_buffers_or_pieces) {
     temp_folder out;
     constexpr std::int64_t buffer = 65536, piece = 256 * buffer;
     for (std::int64_t size : {std::int64_t{1}, buffer - 1, buffer, buffer + 1, 3 * buffer + 17,
@@ -194,24 +198,22 @@ TEST(fill_with_zeros, writes_sizes_that_are_not_whole_buffers_or_pieces) {
     }
 }
 
-// Whatever way each piece takes, around the cache or through it, the pieces tile the file, and
-// when the cache may not be bypassed every piece goes through it.
+// Whatever way each piece takes, around the cache or through it, the pieces land where they are
+// written, and when the cache may not be bypassed every piece goes through it.
 struct piece_case {
     const char* name;
     std::int64_t size;
     bool around_allowed;
 };
 
-constexpr std::int64_t piece_bytes = 4 * 1'048'576;
-
 const piece_case piece_cases[] = {
-    {"whole_pieces", 2 * piece_bytes, true},
-    {"a_tail_of_no_whole_block", piece_bytes + 5, true},
+    {"whole_pieces", 2 * largest_piece, true},
+    {"a_tail_of_no_whole_block", largest_piece + 5, true},
     {"only_part_of_a_block", 5, true},
-    {"through_the_cache_by_choice", 2 * piece_bytes + 5, false},
+    {"through_the_cache_by_choice", 2 * largest_piece + 5, false},
 };
 
-TEST(fill_with_zeros, tiles_the_file_around_the_cache_or_through_it) {
+TEST(write_zeros, writes_each_piece_at_its_place_around_the_cache_or_through_it) {
     temp_folder out;
     for (const piece_case& row : piece_cases) {
         SCOPED_TRACE(row.name);
@@ -219,25 +221,15 @@ TEST(fill_with_zeros, tiles_the_file_around_the_cache_or_through_it) {
         const held_folder batch = open_folder(out.str(), row.name);
         const held_folder folder = open_entry_folder(batch, "", row.name);
         const std::string path = path_in(batch, row.name);
-        const native_file file = create_new_file(folder, row.name, path);
-        std::vector<written_piece> pieces;
-        piece_pace pace;
-        EXPECT_TRUE(fill_with_zeros(file, path, row.size, pace, [&](const written_piece& piece) {
-            pieces.push_back(piece);
-            return true;
-        }));
-        close_file(file, path);
+        new_file file = create_new_file(folder, row.name, path);
+        around_cache_allowed = true;
+        EXPECT_TRUE(file.around_cache || !row.around_allowed);
+        for (std::int64_t offset = 0; offset < row.size; offset += largest_piece)
+            write_zeros(file, path, offset, std::min(row.size - offset, largest_piece));
+        close_file(file.handle, path);
         close_folder(folder);
         close_folder(batch);
-        around_cache_allowed = true;
-
-        std::int64_t next = 0;
-        for (const written_piece& piece : pieces) {
-            EXPECT_EQ(piece.offset, next);
-            EXPECT_TRUE(piece.cached || row.around_allowed) << "the piece at " << piece.offset;
-            next += piece.length;
-        }
-        EXPECT_EQ(next, row.size);
+        EXPECT_TRUE(!file.around_cache || row.around_allowed);
         EXPECT_EQ(fs::file_size(path), static_cast<std::uintmax_t>(row.size));
         EXPECT_TRUE(is_dense_zeros(path));
     }

@@ -104,12 +104,10 @@ TEST(piece_pace, keeps_each_piece_near_the_target_and_fast_disks_at_the_largest)
     }
 }
 
-TEST(piece_pace, counts_what_was_waited_for_since_with_the_next_piece) {
+TEST(piece_pace, counts_the_wait_for_write_back_as_the_piece_s_own_time) {
     piece_pace pace;
-    for (int i = 0; i < 100; ++i) {
-        pace.waited = std::chrono::milliseconds(40);
-        pace.took(pace.size, std::chrono::microseconds(100));
-    }
+    for (int i = 0; i < 100; ++i)
+        pace.took(pace.size, std::chrono::microseconds(100), std::chrono::milliseconds(40));
     EXPECT_EQ(pace.size, piece_pace::smallest);
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <gtest/gtest.h>
+#include <limits>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -79,7 +80,7 @@ TEST_P(progress, figures_add_up_to_the_batch) {
 }
 
 INSTANTIATE_TEST_SUITE_P(batches, progress, testing::ValuesIn(batches),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(progress, cancel_keeps_complete_files_and_removes_the_one_being_written) {
     // Stopped partway through the third file, which takes more than one piece.
@@ -155,6 +156,22 @@ TEST(progress, a_failure_is_still_a_failure) {
                                out.str()));
     EXPECT_EQ(finishing, (std::vector<bool>{false, true}))
         << "asked before the file, then finished";
+}
+
+// The middle of a range of the largest sizes is far beyond any disk, and never below zero: summed
+// in 64 bits, the two ends would overflow.
+TEST(progress, expects_a_batch_of_the_largest_sizes_to_be_huge) {
+    temp_folder out;
+    constexpr std::int64_t largest = std::numeric_limits<std::int64_t>::max() / megabyte;
+    std::int64_t expected = -1;
+    EXPECT_THROW(generate_files(3, out.str(), "", largest - 1, largest, "bin",
+                                [&](const batch_progress& p) {
+                                    expected = p.batch_bytes_expected;
+                                    return false;
+                                }),
+                 generate_cancelled);
+    EXPECT_GE(expected, std::numeric_limits<std::int64_t>::max() / 4);
+    EXPECT_TRUE(out.names().empty());
 }
 
 } // namespace

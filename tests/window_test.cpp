@@ -477,7 +477,7 @@ TEST_P(stopped_from_outside, ends_the_batch_as_cancel_does_without_a_message) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ways, stopped_from_outside, testing::ValuesIn(stop_cases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(window, a_message_box_is_announced_with_its_text_and_shows_its_summary) {
     QWidget parent;

@@ -2,9 +2,9 @@
 // and paths longer than 260 characters.
 #include "expect_throw.h"
 #include "generator.h"
-#include "new_file.h"
 #include "platform.h"
 #include "temp_folder.h"
+#include "test_seam.h"
 
 #include <cerrno>
 #include <fstream>
@@ -144,7 +144,7 @@ TEST_P(windows_names, keep_every_existing_entry_and_name_what_they_refuse) {
 }
 
 INSTANTIATE_TEST_SUITE_P(rows, windows_names, testing::ValuesIn(windows_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(windows_names, device_names_are_refused_with_any_extension_or_case) {
     temp_folder out;

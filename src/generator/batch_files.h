@@ -1,25 +1,37 @@
 // The files of one batch, each from its creation to its safety on the device: the one owner of
-// their lives, which decides at every outcome which files are safe, which are named and which are
-// removed.
+// their lives, which writes them piece by piece and decides at every outcome which files are
+// safe, which are named and which are removed.
 #pragma once
 
+#include "batch_failure.h"
 #include "new_file.h"
+#include "piece_pace.h"
 
 #include <cstdint>
 #include <deque>
-#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
-struct generate_error;
+// How the batch's files ended, for its message.
+struct batch_ending {
+    // The first failure of the files' own steps, whether it stopped the writing or came up only
+    // while finishing; nothing when none failed.
+    std::optional<batch_failure> failure;
+    // One line for each file or folder that is not safe, and what that means.
+    std::vector<std::string> unsafe;
+};
 
 // Writes the files one after the other into the folder the batch began in, and keeps the
 // device's write-back in step with the writing: every piece is started on its way to the device
 // as soon as it is written, and the oldest are waited for, so that no more than `limit` bytes of
 // the batch sit in memory waiting for the device. Without this the page cache can hold gigabytes
-// that a progress bar would already count as written.
+// that a progress bar would already count as written. Pieces, and the waits, are as large as the
+// device takes in about 40 ms (piece_pace.h), so that a slow device still lets the batch call back
+// often.
 //
 // Complete files are flushed in groups once their pieces are on the device: the first flush of a
 // group commits the file system's journal for all of them, where a flush per file would wait for
@@ -27,12 +39,13 @@ struct generate_error;
 // safe. A file stays open from its first piece to its flush, and at most `hold` files and folders
 // are held open at once, beside the one being written.
 //
-// A failure that write-back or a flush reports stops the batch at the file it concerns, even when
-// later files were written meanwhile: those are removed, since the batch made them a moment ago,
-// so that the batch ends at its failing file as it always does. Once the device has failed, a
-// flush that succeeds later proves nothing: a file system whose journal the failure aborted
-// answers every later flush with success. Every file not safe by then is named as not known to be.
-struct batch_files {
+// The first failure stops the batch at the file it concerns, even when it comes up only once later
+// files were written: those are removed, since the batch made them a moment ago, so that the batch
+// ends at its failing file as it always does. Once the device has failed, a flush that succeeds
+// later proves nothing: a file system whose journal the failure aborted answers every later flush
+// with success. Every file not safe by then is named as not known to be.
+class batch_files {
+  public:
     // Opens the batch's folder; throws generate_error naming first_file as open_folder does.
     batch_files(const std::string& folder, const std::string& first_file, std::int64_t limit,
                 std::size_t hold);
@@ -40,26 +53,28 @@ struct batch_files {
     batch_files(const batch_files&) = delete;
     batch_files& operator=(const batch_files&) = delete;
 
-    // Told the length of each piece just written, and 0 between the flushes of a group, so that
-    // a window can keep painting; returns whether to go on, which is not heeded between flushes.
-    using piece_done = std::function<bool(std::int64_t length)>;
+    // Told the bytes of each piece just written, and 0 between the flushes of a group, so that a
+    // window can keep painting; returns whether to go on, which is not heeded between flushes.
+    using progress_told = std::function<bool(std::int64_t bytes)>;
+
+    enum class file_end {
+        complete,
+        cancelled, // told to stop: the file was removed
+        failed,    // the batch has failed, at this file or at an earlier one found only now
+    };
 
     // Creates name (which may lead through existing sub-folders) in the batch's folder, fills it
-    // with size zero bytes and closes it. Returns false when after_piece stopped it: the file is
-    // then removed. Throws generate_error at the first failure, whether of this file or, found only
-    // now, of an earlier one; this file then stays as far as it got, or is removed when it came
-    // after the one that failed.
-    bool write_file(const std::string& name, std::int64_t size, const piece_done& after_piece);
+    // with size zero bytes and closes it. After a failure, the file stays as far as it got when
+    // the failure was its own, and is removed by finish when it came after the file that failed.
+    file_end write_file(const std::string& name, std::int64_t size, const progress_told& tell);
 
     // Waits for every piece still on its way, flushes every complete file and every folder that
     // got a new entry, telling after_each between the steps how many complete files are still to
-    // be made safe, so that a window can keep painting and say so.
-    // With stopped, the batch has already stopped at a failure or a cancel, and what finishing
-    // finds is returned for the message: one line per file or folder that is not safe, shortened
-    // in the middle when there are many, or "" when all is safe. Without, the first failure found
-    // stops the batch there, removing the files after it, and is thrown with those lines. Either
-    // way it goes on past failures, so that everything else still gets flushed.
-    std::string finish(bool stopped, const std::function<void(std::int64_t)>& after_each = {});
+    // be made safe, so that a window can keep painting and say so. With stopped, the batch was
+    // stopped from outside, by a cancel or a failure of its own; without, a failure found now
+    // stops the batch there, removing the files after it. Either way it goes on past failures, so
+    // that everything else still gets flushed.
+    batch_ending finish(bool stopped, const std::function<void(std::int64_t)>& after_each = {});
 
     // How many complete files are still to be flushed.
     std::int64_t files_to_make_safe() const;
@@ -75,38 +90,51 @@ struct batch_files {
         std::int64_t offset, length;
     };
 
-    file_record& create(const std::string& name, native_file& writer);
-    void written(file_record& file, native_file writer, const written_piece& piece);
-    void stop_writing(file_record& file, const std::exception& failure);
+    // Writing, in batch_files.cpp.
+    file_record* create(const std::string& name, const progress_told& tell);
+    std::shared_ptr<folder_record> entry_folder(const std::string& folder_part,
+                                                const std::string& path, const progress_told& tell);
+    void write_piece(file_record& file, std::int64_t offset, std::int64_t length,
+                     const progress_told& tell);
+    bool hold(file_record& file, const progress_told& tell);
+    void close(file_record& file);
     void remove(file_record& file);
+    bool attempt(file_record* file, const std::function<void()>& step);
+    bool note(file_record* file, batch_failure failure);
+
+    // Making safe, in batch_safety.cpp.
     std::int64_t on_the_way() const;
     std::size_t held() const;
     void wait_oldest();
-    void flush_group();
+    void flush_group(const progress_told& tell);
     void flush(file_record& file);
-    void flush_folders();
     void flush_entries(folder_record& folder);
+    void flush_folders(const std::function<void()>& after_each = {});
     void release(file_record& file);
-    void failed(file_record* file, const generate_error& error);
-    void remove_after_stop();
+    void remove_after_failure();
+    bool is_safe(const file_record& file) const;
     void drop_safe_records();
-    std::string unsafe_lines() const;
+    std::vector<std::string> unsafe_lines() const;
 
     held_folder folder_;
     std::int64_t limit_;
     std::size_t hold_;
+    // Stopped by a cancel or a failure: nothing new is begun, and later failures are only named.
     bool stopped_ = false;
     bool device_failed_ = false;
+    std::optional<batch_failure> failure_;     // the first of the files' own
+    const file_record* failed_file_ = nullptr; // the file it concerns, if any
+    bool removal_due_ = false;                 // of the files made after that one
     // The folders that new entries go into, by the folder part of their names.
     std::map<std::string, std::shared_ptr<folder_record>> folders_;
+    // Folders that lost an entry the batch removed, kept until they are flushed.
+    std::vector<std::shared_ptr<folder_record>> emptied_;
     // Every file made since the oldest one that is not safe yet, oldest first: those a failure may
     // still have to name or remove.
     std::deque<std::unique_ptr<file_record>> records_;
-    std::deque<piece> pieces_;                // on their way to the device, oldest first
-    const file_record* stopped_at_ = nullptr; // the file whose failure stopped the batch
-    std::deque<std::string> other_lines_;     // what finishing found besides the files
-    bool kept_unremoved_ = false;             // a file to be removed could not be
-    const piece_done* telling_ = nullptr;     // the file being written is told of each flush
-    piece_pace pace_;                         // how large a piece to write next
-    piece_pace wait_pace_;                    // how much write-back to wait for in one go
+    std::deque<piece> pieces_;             // on their way to the device, oldest first
+    std::vector<std::string> other_lines_; // what else finishing found
+    bool kept_unremoved_ = false;          // a file to be removed could not be
+    piece_pace write_pace_;                // how large a piece to write next
+    piece_pace wait_pace_;                 // how much write-back to wait for in one go
 };

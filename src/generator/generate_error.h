@@ -13,3 +13,10 @@ struct generate_error : std::runtime_error {
 struct no_room : generate_error {
     using generate_error::generate_error;
 };
+
+// A failure after which the device may have lost data it had already taken: a write, a
+// write-back or a flush that failed for another reason than a file system with no room left.
+// Once one has come, no later flush on that device proves anything.
+struct device_failure : generate_error {
+    using generate_error::generate_error;
+};

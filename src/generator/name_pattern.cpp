@@ -42,13 +42,6 @@ void check_spec_widths(const std::string& name_pattern, std::string_view format_
     }
 }
 
-// A literal run of the pattern, with doubled braces undone, or one replacement field.
-struct piece {
-    std::string literal;
-    std::string_view field;       // empty for a literal
-    std::string_view format_spec; // what follows the colon, nested {i} fields included
-};
-
 [[noreturn]] void unmatched(const std::string& name_pattern, char brace) {
     fail_pattern(name_pattern,
                  fmt::format("has an unmatched '{0}'; write '{0}{0}' for a literal brace.", brace));
@@ -78,7 +71,7 @@ void check_name(const std::string& name_pattern, std::size_t open, std::size_t n
 
 // Checks the field whose brace opens at open, and returns where it closes. A format spec may hold
 // nested fields for a dynamic width or precision, "{i:{i}}", which make the number a width.
-std::size_t field_end(const std::string& name_pattern, std::size_t open, std::int64_t number) {
+std::size_t field_end(const std::string& name_pattern, std::size_t open, bool& number_as_width) {
     const std::string_view p = name_pattern;
     const std::size_t name_end = std::min(p.find_first_of(":}", open + 1), p.size());
     std::size_t close = name_end;
@@ -91,7 +84,7 @@ std::size_t field_end(const std::string& name_pattern, std::size_t open, std::in
         if (p[nested_close] == '{')
             nested_too_deep(name_pattern, nested_close);
         check_name(name_pattern, close, nested_close, nested_close);
-        check_width(name_pattern, number);
+        number_as_width = true;
         close = nested_close;
     }
     if (close == p.size())
@@ -103,9 +96,9 @@ std::size_t field_end(const std::string& name_pattern, std::size_t open, std::in
 
 // Splits a formatted pattern into literals and fields, and checks every field before any is
 // formatted: unpaired braces and nesting get clearer words than fmt's, and widths are bounded.
-std::vector<piece> split(const std::string& name_pattern, std::int64_t number) {
+std::vector<parsed_pattern::piece> split(const std::string& name_pattern) {
     const std::string_view p = name_pattern;
-    std::vector<piece> pieces(1);
+    std::vector<parsed_pattern::piece> pieces(1);
     for (std::size_t pos = 0; pos < p.size(); ++pos) {
         const char c = p[pos];
         if (c != '{' && c != '}') {
@@ -119,11 +112,13 @@ std::vector<piece> split(const std::string& name_pattern, std::int64_t number) {
         }
         if (c == '}')
             unmatched(name_pattern, '}');
-        const std::size_t close = field_end(name_pattern, pos, number);
+        bool number_as_width = false;
+        const std::size_t close = field_end(name_pattern, pos, number_as_width);
         // Every field names i, so "{i" is followed by its closing brace or by a colon.
         const std::size_t format_start = std::min(pos + 3, close);
-        pieces.push_back(
-            {"", p.substr(pos, close - pos + 1), p.substr(format_start, close - format_start)});
+        pieces.push_back({"", std::string(p.substr(pos, close - pos + 1)),
+                          std::string(p.substr(format_start, close - format_start)),
+                          number_as_width});
         pieces.emplace_back();
         pos = close;
     }
@@ -154,7 +149,10 @@ std::string as_character(const std::string& name_pattern, std::string_view field
     return out;
 }
 
-std::string format_field(const std::string& name_pattern, const piece& field, std::int64_t number) {
+std::string format_field(const std::string& name_pattern, const parsed_pattern::piece& field,
+                         std::int64_t number) {
+    if (field.number_as_width)
+        check_width(name_pattern, number);
     // The type comes last, and a c there cannot be a fill, which an alignment always follows.
     const bool character = field.format_spec.ends_with('c');
     const std::string one_field_text = fmt::format(
@@ -178,22 +176,28 @@ std::string format_field(const std::string& name_pattern, const piece& field, st
 
 } // namespace
 
-void check_names_differ(const std::string& name_pattern, std::int64_t files_len) {
-    if (files_len < 2 || !is_formatted(name_pattern))
-        return;
-    const std::vector<piece> pieces = split(name_pattern, 1);
-    if (pieces.size() == 1)
-        fail_pattern(name_pattern, fmt::format("gives every file the same name '{}'; write {{i}} "
-                                               "where the number goes.",
-                                               shown_text(pieces.front().literal)));
+parsed_pattern::parsed_pattern(std::string name_pattern)
+    : pattern_(std::move(name_pattern)), formatted_(is_formatted(pattern_)) {
+    if (formatted_)
+        pieces_ = split(pattern_);
+}
+
+std::string parsed_pattern::base_name(std::int64_t number) const {
+    if (!formatted_)
+        return fmt::format("{}{}", pattern_, number);
+    std::string name;
+    for (const piece& part : pieces_)
+        name += part.field.empty() ? part.literal : format_field(pattern_, part, number);
+    return name;
+}
+
+void parsed_pattern::check_names_differ(std::int64_t files_len) const {
+    if (files_len >= 2 && formatted_ && pieces_.size() == 1)
+        fail_pattern(pattern_, fmt::format("gives every file the same name '{}'; write {{i}} "
+                                           "where the number goes.",
+                                           shown_text(pieces_.front().literal)));
 }
 
 std::string base_name(const std::string& name_pattern, std::int64_t number) {
-    if (!is_formatted(name_pattern))
-        return fmt::format("{}{}", name_pattern, number);
-    const std::vector<piece> pieces = split(name_pattern, number);
-    std::string name;
-    for (const piece& part : pieces)
-        name += part.field.empty() ? part.literal : format_field(name_pattern, part, number);
-    return name;
+    return parsed_pattern(name_pattern).base_name(number);
 }

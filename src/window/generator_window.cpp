@@ -180,7 +180,7 @@ void lay_out(const generator_window& w) {
 // Return or Enter on a closed drop-down presses the button; the drop-down's list, when open, is a
 // window of its own, which gets the keys and takes Return as its choice.
 struct return_presses : QObject {
-    return_presses(QWidget* field, QPushButton* button) : QObject(field), button(button) {
+    return_presses(QWidget* field, QPushButton* pressed) : QObject(field), button(pressed) {
         field->installEventFilter(this);
     }
     bool eventFilter(QObject*, QEvent* event) override {
@@ -209,7 +209,7 @@ QString dropped_folder(const QMimeData* data) {
 // which the field would otherwise take as text. Anything else dropped there is refused, and the
 // text stays as it was.
 struct folder_drop : QObject {
-    explicit folder_drop(QLineEdit* field) : QObject(field), field(field) {
+    explicit folder_drop(QLineEdit* folder_field) : QObject(folder_field), field(folder_field) {
         field->installEventFilter(this);
     }
     bool eventFilter(QObject*, QEvent* event) override {
@@ -241,18 +241,15 @@ message run_batch(const form_fields& form, QWidget* root, const window_dialogs& 
     QWidget* focused = QApplication::focusWidget();
     set_form_enabled(root, false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    std::unique_ptr<QProgressDialog> progress;
     const message outcome = [&] {
         const stop_signals outside;
         const bool was_shown = root->isVisible();
-        const message shown =
-            generate_action(texts, progress_dialog_callback(
-                                       root, dialogs.progress_delay, progress,
-                                       [&] { return outside.requested(); }, &taskbar));
+        progress_follower follower(
+            root, dialogs.progress_delay, [&] { return outside.requested(); }, &taskbar);
+        const message shown = generate_action(texts, follower.callback());
         stopped = outside.requested() || (was_shown && !root->isVisible());
         return shown;
     }();
-    progress.reset();
     QApplication::restoreOverrideCursor();
     set_form_enabled(root, true);
     if (focused)
@@ -260,9 +257,42 @@ message run_batch(const form_fields& form, QWidget* root, const window_dialogs& 
     return outcome;
 }
 
+// What a press of "Generate Files" does in the window, and whether a batch runs: a long batch
+// lets the event loop run under its progress dialog, and nothing may start a second one
+// meanwhile, nor close the window by a key.
+struct generate_press : QObject {
+    generate_press(QWidget* root_window, const form_fields& fields, window_dialogs window_dialogs)
+        : QObject(root_window), root(root_window), form(fields),
+          dialogs(std::move(window_dialogs)) {}
+
+    void on_generate() {
+        if (busy)
+            return;
+        busy = true;
+        bool stopped = false;
+        taskbar_progress taskbar(root);
+        const message shown = run_batch(form, root, dialogs, taskbar, stopped);
+        busy = false;
+        // Stopped from outside or by a close, the program ends without a message.
+        if (stopped) {
+            root->close();
+            QCoreApplication::quit();
+            return;
+        }
+        if (shown.kind == message_kind::error)
+            taskbar.failed();
+        dialogs.show_message(root, shown);
+    }
+
+    QWidget* root;
+    form_fields form;
+    window_dialogs dialogs;
+    bool busy = false;
+};
+
 // Return or Enter in any field presses Generate, as in a dialog with a default button, and on a
 // button presses that button; Ctrl+Q or Ctrl+W closes the window when no batch runs.
-void bind_keys(const generator_window& w, const std::shared_ptr<bool>& busy) {
+void bind_keys(const generator_window& w, const generate_press* press) {
     const form_fields& form = w.form;
     for (QLineEdit* field : {form.num_files_var, form.folder_var, form.name_pattern_entry,
                              form.min_size_var, form.max_size_var})
@@ -272,10 +302,56 @@ void bind_keys(const generator_window& w, const std::shared_ptr<bool>& busy) {
     new return_presses(form.ext_selector, w.generate_button);
     QWidget* root = w.root.get();
     for (const char* keys : {"Ctrl+Q", "Ctrl+W"})
-        new QShortcut(QKeySequence(keys), root, [root, busy] {
-            if (!*busy)
+        new QShortcut(QKeySequence(keys), root, [root, press] {
+            if (!press->busy)
                 root->close();
         });
+}
+
+void browse_folder(QWidget* root, QLineEdit* folder_var, const window_dialogs& dialogs) {
+    const QString chosen = dialogs.choose_folder(root);
+    if (!chosen.isEmpty())
+        folder_var->setText(chosen);
+}
+
+void on_pattern_focus_in(QLineEdit* pattern, const QString& hint) {
+    if (pattern->text() == hint) {
+        pattern->clear();
+        draw_as_hint(pattern, false);
+    }
+}
+
+void on_pattern_focus_out(QLineEdit* pattern, const QString& hint) {
+    if (pattern->text().isEmpty())
+        show_hint(pattern, hint);
+}
+
+// The grey hint in the pattern field, following the focus and the desktop's theme.
+void keep_pattern_hint(QWidget* root, QLineEdit* pattern, const QString& hint) {
+    // Once in its place, the field takes its colours from the window's palette.
+    show_hint(pattern, hint);
+    QObject::connect(qApp, &QApplication::focusChanged, root,
+                     [pattern, hint](QWidget* old, QWidget* now) {
+                         if (old == pattern)
+                             on_pattern_focus_out(pattern, hint);
+                         if (now == pattern)
+                             on_pattern_focus_in(pattern, hint);
+                     });
+    // A theme switched while the program runs, light to dark or back, recolours the hint.
+    on_event(root, QEvent::PaletteChange, [pattern] {
+        if (drawn_as_hint(pattern))
+            draw_as_hint(pattern, true);
+    });
+}
+
+// A screen reader speaks the new extension when the choice changes, which Qt's drop-down does
+// not tell it.
+void tell_extension_changes(QWidget* root, QComboBox* ext_selector) {
+    QObject::connect(ext_selector, &QComboBox::currentTextChanged, root,
+                     [ext_selector](const QString& text) {
+                         QAccessibleValueChangeEvent changed(ext_selector, text);
+                         QAccessible::updateAccessibility(&changed);
+                     });
 }
 
 } // namespace
@@ -290,71 +366,17 @@ generator_window build_window(window_dialogs dialogs) {
     lay_out(w);
     QWidget* root = w.root.get();
     const form_fields& form = w.form;
-    // Once in its place, the field takes its colours from the window's palette.
-    show_hint(form.name_pattern_entry, hint);
+    keep_pattern_hint(root, form.name_pattern_entry, hint);
     // Selected as Tab into it would select it, so that typing a number replaces the default.
     form.num_files_var->selectAll();
     new folder_drop(form.folder_var);
-
-    auto browse_folder = [root, folder_var = form.folder_var, dialogs] {
-        const QString chosen = dialogs.choose_folder(root);
-        if (!chosen.isEmpty())
-            folder_var->setText(chosen);
-    };
-    auto on_pattern_focus_in = [pattern = form.name_pattern_entry, hint] {
-        if (pattern->text() == hint) {
-            pattern->clear();
-            draw_as_hint(pattern, false);
-        }
-    };
-    auto on_pattern_focus_out = [pattern = form.name_pattern_entry, hint] {
-        if (pattern->text().isEmpty())
-            show_hint(pattern, hint);
-    };
-    // A long batch lets the event loop run under its progress dialog; nothing may start a
-    // second one meanwhile.
-    const auto busy = std::make_shared<bool>(false);
-    auto on_generate = [form, root, dialogs, busy] {
-        if (*busy)
-            return;
-        *busy = true;
-        bool stopped = false;
-        taskbar_progress taskbar(root);
-        const message shown = run_batch(form, root, dialogs, taskbar, stopped);
-        *busy = false;
-        // Stopped from outside or by a close, the program ends without a message.
-        if (stopped) {
-            root->close();
-            QCoreApplication::quit();
-            return;
-        }
-        if (shown.kind == message_kind::error)
-            taskbar.failed();
-        dialogs.show_message(root, shown);
-    };
-
-    QObject::connect(w.browse_button, &QPushButton::clicked, root, browse_folder);
-    QObject::connect(qApp, &QApplication::focusChanged, root,
-                     [pattern = form.name_pattern_entry, on_pattern_focus_in,
-                      on_pattern_focus_out](QWidget* old, QWidget* now) {
-                         if (old == pattern)
-                             on_pattern_focus_out();
-                         if (now == pattern)
-                             on_pattern_focus_in();
+    QObject::connect(w.browse_button, &QPushButton::clicked, root,
+                     [root, folder_var = form.folder_var, dialogs] {
+                         browse_folder(root, folder_var, dialogs);
                      });
-    QObject::connect(w.generate_button, &QPushButton::clicked, root, on_generate);
-    // A screen reader speaks the new extension when the choice changes, which Qt's drop-down
-    // does not tell it.
-    QObject::connect(form.ext_selector, &QComboBox::currentTextChanged, root,
-                     [ext = form.ext_selector](const QString& text) {
-                         QAccessibleValueChangeEvent changed(ext, text);
-                         QAccessible::updateAccessibility(&changed);
-                     });
-    bind_keys(w, busy);
-    // A theme switched while the program runs, light to dark or back, recolours the hint.
-    on_event(root, QEvent::PaletteChange, [pattern = form.name_pattern_entry] {
-        if (drawn_as_hint(pattern))
-            draw_as_hint(pattern, true);
-    });
+    auto* press = new generate_press(root, form, std::move(dialogs));
+    QObject::connect(w.generate_button, &QPushButton::clicked, press, &generate_press::on_generate);
+    tell_extension_changes(root, form.ext_selector);
+    bind_keys(w, press);
     return w;
 }

@@ -18,10 +18,6 @@ void fail(std::string_view operation, const std::string& path, int error) {
     fail_because(operation, path, std::generic_category().message(error));
 }
 
-void fail_no_room(std::string_view operation, const std::string& path, int error) {
-    throw no_room(failure_text(operation, path, std::generic_category().message(error)));
-}
-
 void fail_device(std::string_view operation, const std::string& path, int error) {
     throw device_failure(failure_text(operation, path, std::generic_category().message(error)));
 }

@@ -3,14 +3,23 @@
 
 #include "generate_error.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
-// A failure after which the device may have lost data it had already taken: a write, a
-// write-back or a flush that failed for another reason than a file system with no room left.
-// Once one has come, no later flush on that device proves anything.
-struct device_failure : generate_error {
-    using generate_error::generate_error;
+// A write that the file system refused, with what tells a full disk from a failing device, and
+// how much of the piece it took before.
+struct write_refused : generate_error {
+    enum class reason {
+        limit,    // a quota or a limit on a file's size, met before anything is taken
+        no_space, // the file system's own word for a full disk
+        io,       // the device failed to take what it was given
+        other,
+    };
+    write_refused(reason why_refused, const std::string& text, std::int64_t taken)
+        : generate_error(text), why(why_refused), written(taken) {}
+    reason why;
+    std::int64_t written;
 };
 
 // "Cannot <operation> '<path>': <reason>", the path shown as messages show it.
@@ -23,9 +32,6 @@ std::string failure_text(std::string_view operation, const std::string& path,
 
 // Throws generate_error for a failed operation on path, with the reason errno gives.
 [[noreturn]] void fail(std::string_view operation, const std::string& path, int error);
-
-// The same as no_room.
-[[noreturn]] void fail_no_room(std::string_view operation, const std::string& path, int error);
 
 // The same as a device_failure.
 [[noreturn]] void fail_device(std::string_view operation, const std::string& path, int error);

@@ -2,10 +2,8 @@
 // and filled with zeros, never touching an existing entry.
 #pragma once
 
-#include "piece_pace.h"
-
 #include <cstdint>
-#include <functional>
+#include <optional>
 #include <string>
 
 // An open file or folder: a descriptor on POSIX systems, a HANDLE on Windows.
@@ -57,34 +55,37 @@ entry_place place_of(const std::string& name);
 held_folder open_entry_folder(const held_folder& batch, const std::string& folder_part,
                               const std::string& file);
 
-// Whether new files are written around the page cache where the file system takes that. Only
-// tests and benchmarks clear it, to reach the buffered way on any file system.
-inline bool around_cache_allowed = true;
+// A file just created by the batch, and how its pieces go to the device: around the page cache,
+// or through it.
+struct new_file {
+    native_file handle;
+    bool around_cache;
+};
 
 // Creates entry in the folder, exclusively for writing: an existing file, folder or link there
 // is a failure and is left as it was. The file is opened to be written around the page cache
 // where the file system takes that, and through it where not. Throws generate_error naming path.
-native_file create_new_file(const held_folder& folder, const std::string& entry,
-                            const std::string& path);
+new_file create_new_file(const held_folder& folder, const std::string& entry,
+                         const std::string& path);
 
-// A piece of a file just written.
-struct written_piece {
-    std::int64_t offset;
-    std::int64_t length;
-    // Whether it went into the page cache, which still has to write it back to the device.
-    bool cached;
+// The most write_zeros writes in one call: larger pieces gain no speed (see bench/piece_sweep).
+// A whole number of 64 KiB, as every piece but a file's last is, so that writes around the cache
+// stay aligned on every system.
+inline constexpr std::int64_t largest_piece = 4 << 20;
+
+// Writes length zero bytes, at most largest_piece, at offset, where the file's earlier pieces
+// end, looping over short writes and interruptions. A file system that refuses a piece around its
+// cache gets it, and the rest of the file, through it, and file.around_cache says so from then
+// on. path only names the file in errors. Throws write_refused when a write is refused, or
+// generate_error.
+void write_zeros(new_file& file, const std::string& path, std::int64_t offset, std::int64_t length);
+
+// The room of the volume that holds file, in bytes: what the batch may still take, and the
+// whole. Nothing where the system cannot tell.
+struct volume_room {
+    std::uint64_t available, total;
 };
-
-// Told each piece just written; returns whether to go on.
-using piece_written = std::function<bool(const written_piece&)>;
-
-// Writes size zero bytes to file in pieces as large as pace says, looping over short writes and
-// interruptions, and tells pace how long each write took. A file system that refuses
-// to be written around its cache gets the rest of the file through it. Returns false when
-// after_piece stopped it early. path only names the file in errors. Throws generate_error;
-// device_failure where the device may have lost what it had taken, no_room where it had no room.
-bool fill_with_zeros(native_file file, const std::string& path, std::int64_t size, piece_pace& pace,
-                     const piece_written& after_piece = {});
+std::optional<volume_room> room_of(native_file file);
 
 // Closes file and reports what closing reports, as a device_failure.
 void close_file(native_file file, const std::string& path);
@@ -98,7 +99,3 @@ void remove_new_file(const held_folder& folder, const std::string& entry, const 
 
 // The path of a file of the folder, as messages name it.
 std::string path_in(const held_folder& folder, const std::string& name);
-
-// Creates name in folder, writes size zero bytes and closes both, on failure too, with nothing
-// flushed. Throws generate_error.
-void write_zero_file(const std::string& folder, const std::string& name, std::int64_t size);

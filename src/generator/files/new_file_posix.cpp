@@ -3,6 +3,7 @@
 #include "file_error.h"
 #include "new_file.h"
 #include "posix_calls.h"
+#include "test_seam.h"
 
 #include <algorithm>
 #include <array>
@@ -16,9 +17,8 @@
 namespace {
 
 // Written around the cache, pieces of 4 MiB reach the device's speed: several writes on their way
-// at once gain nothing either (see bench/piece_sweep). Every size is a whole number of megabytes
-// and every piece a whole number of 64 KiB, so every piece is aligned as O_DIRECT needs it.
-constexpr std::int64_t piece_size = piece_pace::largest;
+// at once gain nothing either (see bench/piece_sweep).
+constexpr std::int64_t piece_size = largest_piece;
 // Through the cache, a piece is gathered from the first 64 KiB of the buffer over and over, which
 // stay in the CPU's cache while the kernel copies them.
 constexpr std::size_t gather_size = 64 * 1024;
@@ -89,24 +89,14 @@ ssize_t write_piece(int fd, const char* zeros, std::int64_t length, bool direct)
     return ::writev(fd, pieces.data(), static_cast<int>(count));
 }
 
-// Whether a write refused for want of room met a limit or a file system that is full, which
-// refuse it before taking anything, or a device that failed to take what it was given: a loop
-// device or a thinly provisioned disk says "no space" with the file system above it half empty.
-bool refused_for_room(int fd, int error) {
-    if (error == EFBIG || error == EDQUOT)
-        return true;
-    struct statvfs st {};
-    if (error != ENOSPC || ::fstatvfs(fd, &st) != 0)
-        return false;
-    const auto available = static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
-    const auto size = static_cast<std::uint64_t>(st.f_blocks) * st.f_frsize;
-    return available < std::max<std::uint64_t>(2 * piece_size, size / 100);
-}
-
-[[noreturn]] void fail_write(int fd, const std::string& path, int error) {
-    if (refused_for_room(fd, error))
-        fail_no_room("write", path, error);
-    fail_device("write", path, error);
+[[noreturn]] void refuse_write(const std::string& path, int error, std::int64_t written) {
+    using reason = write_refused::reason;
+    const reason why = error == EFBIG || error == EDQUOT ? reason::limit
+                       : error == ENOSPC                 ? reason::no_space
+                       : error == EIO                    ? reason::io
+                                                         : reason::other;
+    throw write_refused(why, failure_text("write", path, std::generic_category().message(error)),
+                        written);
 }
 
 // The folder as given, which may be as long as the system takes a path; an empty text is the
@@ -170,8 +160,8 @@ held_folder open_entry_folder(const held_folder& batch, const std::string& folde
     return {fd, path, flushable};
 }
 
-native_file create_new_file(const held_folder& folder, const std::string& entry,
-                            const std::string& path) {
+new_file create_new_file(const held_folder& folder, const std::string& entry,
+                         const std::string& path) {
     refuse_nul(path);
     const int fd = open_at(fd_of(folder), entry.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC);
     if (fd < 0)
@@ -188,39 +178,42 @@ native_file create_new_file(const held_folder& folder, const std::string& entry,
     if (around_cache_allowed)
         ::fcntl(fd, F_NOCACHE, 1);
 #endif
-    return fd;
+    return {fd, is_direct(fd)};
 }
 
-bool fill_with_zeros(native_file file, const std::string& path, std::int64_t size, piece_pace& pace,
-                     const piece_written& after_piece) {
-    const int fd = static_cast<int>(file);
-    const char* zeros = size > 0 ? zero_buffer() : nullptr;
-    if (size > 0 && !zeros)
+void write_zeros(new_file& file, const std::string& path, std::int64_t offset,
+                 std::int64_t length) {
+    const int fd = static_cast<int>(file.handle);
+    const char* zeros = zero_buffer();
+    if (!zeros)
         fail("write", path, ENOMEM);
-    bool direct = is_direct(fd);
-    for (std::int64_t offset = 0; offset < size;) {
-        const auto start = std::chrono::steady_clock::now();
-        const std::int64_t length = std::min(size - offset, pace.size);
-        const ssize_t written = retried([&] { return write_piece(fd, zeros, length, direct); });
-        if (written < 0 && errno == EINVAL && direct) {
+    const std::int64_t start = offset;
+    for (const std::int64_t end = offset + length; offset < end;) {
+        const ssize_t written =
+            retried([&] { return write_piece(fd, zeros, end - offset, file.around_cache); });
+        if (written < 0 && errno == EINVAL && file.around_cache) {
             // Some file systems take O_DIRECT at open and refuse it at the first write, as every
             // one does for a length it cannot align: the rest goes through the cache.
             if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~direct_flag) != 0)
                 fail("write", path, errno);
-            direct = false;
+            file.around_cache = false;
             continue;
         }
         if (written < 0)
-            fail_write(fd, path, errno);
+            refuse_write(path, errno, offset - start);
         // A write that makes no progress means the device has no room left.
         if (written == 0)
-            fail_write(fd, path, ENOSPC);
-        pace.took(written, std::chrono::steady_clock::now() - start);
-        if (after_piece && !after_piece({offset, written, !direct}))
-            return false;
+            refuse_write(path, ENOSPC, offset - start);
         offset += written;
     }
-    return true;
+}
+
+std::optional<volume_room> room_of(native_file file) {
+    struct statvfs st {};
+    if (::fstatvfs(static_cast<int>(file), &st) != 0)
+        return std::nullopt;
+    return volume_room{static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize,
+                       static_cast<std::uint64_t>(st.f_blocks) * st.f_frsize};
 }
 
 void close_file(native_file file, const std::string& path) {

@@ -4,6 +4,7 @@
 // it where not, CloseHandle, and removal through a handle of the file itself.
 #include "file_error.h"
 #include "new_file.h"
+#include "test_seam.h"
 #include "win32_text.h"
 #include "windows_names.h"
 
@@ -15,7 +16,7 @@ namespace {
 
 // The same pieces as on other systems, so Cancel answers as quickly; through the cache each is
 // written in 64 KiB calls from the start of the buffer, which stay in the CPU's cache.
-constexpr std::int64_t piece_size = piece_pace::largest;
+constexpr std::int64_t piece_size = largest_piece;
 constexpr DWORD cached_call = 64 * 1024;
 // Unbuffered writes must be whole sectors; this is a multiple of every sector size in use.
 constexpr std::int64_t sector_multiple = 4096;
@@ -104,51 +105,28 @@ bool same_file(HANDLE one, HANDLE other) {
            a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
 }
 
-bool unbuffered(HANDLE file) {
-    IO_STATUS_BLOCK status{};
-    ULONG mode = 0;
-    return NT_SUCCESS(
-               ::NtQueryInformationFile(file, &status, &mode, sizeof mode, FileModeInformation)) &&
-           (mode & FILE_NO_INTERMEDIATE_BUFFERING) != 0;
+[[noreturn]] void refuse_write(const std::string& path, DWORD error, DWORD written) {
+    using reason = write_refused::reason;
+    const reason why =
+        error == ERROR_FILE_TOO_LARGE || error == disk_quota_exceeded ? reason::limit
+        : error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ? reason::no_space
+        : error == ERROR_IO_DEVICE || error == ERROR_CRC || error == ERROR_GEN_FAILURE
+            ? reason::io
+            : reason::other;
+    throw write_refused(why, failure_text("write", path, windows_reason(error)), written);
 }
 
-// Whether a write refused for want of room met a limit or a volume that is full, which refuse it
-// before taking anything, or a device that failed to take what it was given.
-bool refused_for_room(HANDLE file, DWORD error) {
-    if (error == ERROR_FILE_TOO_LARGE || error == disk_quota_exceeded)
-        return true;
-    if (error != ERROR_DISK_FULL && error != ERROR_HANDLE_DISK_FULL)
-        return false;
-    IO_STATUS_BLOCK status{};
-    FILE_FS_SIZE_INFORMATION size{};
-    if (!NT_SUCCESS(::NtQueryVolumeInformationFile(file, &status, &size, sizeof size,
-                                                   FileFsSizeInformation)))
-        return false;
-    const auto unit =
-        static_cast<std::uint64_t>(size.SectorsPerAllocationUnit) * size.BytesPerSector;
-    const auto available =
-        static_cast<std::uint64_t>(size.AvailableAllocationUnits.QuadPart) * unit;
-    const auto total = static_cast<std::uint64_t>(size.TotalAllocationUnits.QuadPart) * unit;
-    return available < std::max<std::uint64_t>(2 * piece_size, total / 100);
-}
-
-void write_all(native_file file, const std::string& path, const char* zeros, DWORD length,
-               DWORD call) {
+// Writes length bytes of zeros in calls of at most `call` bytes.
+void write_all(HANDLE file, const std::string& path, const char* zeros, DWORD length, DWORD call) {
     for (DWORD done = 0; done < length;) {
         const DWORD chunk = std::min(length - done, call);
         DWORD written = 0;
-        DWORD error = ERROR_SUCCESS;
-        if (!::WriteFile(handle_of(file), zeros, chunk, &written, nullptr))
-            error = ::GetLastError();
-        else if (written == 0) // a write that makes no progress means the device has no room
-            error = ERROR_DISK_FULL;
-        if (error == ERROR_SUCCESS) {
-            done += written;
-            continue;
-        }
-        if (refused_for_room(handle_of(file), error))
-            fail_windows_no_room("write", path, error);
-        fail_windows_device("write", path, error);
+        if (!::WriteFile(file, zeros, chunk, &written, nullptr))
+            refuse_write(path, ::GetLastError(), done);
+        // A write that makes no progress means the device has no room.
+        if (written == 0)
+            refuse_write(path, ERROR_DISK_FULL, done);
+        done += written;
     }
 }
 
@@ -236,8 +214,8 @@ held_folder open_entry_folder(const held_folder& batch, const std::string& folde
     return folder_opened(handle, shown, flushable);
 }
 
-native_file create_new_file(const held_folder& folder, const std::string& entry,
-                            const std::string& path) {
+new_file create_new_file(const held_folder& folder, const std::string& entry,
+                         const std::string& path) {
     refuse_nul(path);
     if (const auto fault = windows_name_fault(path))
         fail_because("create", path, *fault);
@@ -250,6 +228,7 @@ native_file create_new_file(const held_folder& folder, const std::string& entry,
     DWORD error = ERROR_NOT_SUPPORTED;
     if (around_cache_allowed)
         error = create(FILE_NO_INTERMEDIATE_BUFFERING, file);
+    const bool around_cache = error == ERROR_SUCCESS;
     // A volume that cannot write around its cache, as some network redirectors, refuses the
     // option before it creates anything.
     if (error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED)
@@ -260,40 +239,39 @@ native_file create_new_file(const held_folder& folder, const std::string& entry,
         ::CloseHandle(file);
         fail_because("create", path, "it opens as a device, not as a file on a disk");
     }
-    return reinterpret_cast<native_file>(file);
+    return {reinterpret_cast<native_file>(file), around_cache};
 }
 
-bool fill_with_zeros(native_file file, const std::string& path, std::int64_t size, piece_pace& pace,
-                     const piece_written& after_piece) {
-    const char* zeros = size > 0 ? zero_buffer() : nullptr;
-    if (size > 0 && !zeros)
+void write_zeros(new_file& file, const std::string& path, std::int64_t offset,
+                 std::int64_t length) {
+    const char* zeros = zero_buffer();
+    if (!zeros)
         fail_windows("write", path, ERROR_NOT_ENOUGH_MEMORY);
-    const bool around = size > 0 && unbuffered(handle_of(file));
-    for (std::int64_t offset = 0; offset < size;) {
-        const auto start = std::chrono::steady_clock::now();
-        const std::int64_t length = std::min(size - offset, pace.size);
-        if (around) {
-            // A last piece that is not whole sectors is written up to the next whole one, and
-            // the file then cut back to its size.
-            const std::int64_t whole =
-                (length + sector_multiple - 1) / sector_multiple * sector_multiple;
-            write_all(file, path, zeros, static_cast<DWORD>(whole), static_cast<DWORD>(whole));
-            if (whole != length) {
-                FILE_END_OF_FILE_INFO end{};
-                end.EndOfFile.QuadPart = offset + length;
-                if (!::SetFileInformationByHandle(handle_of(file), FileEndOfFileInfo, &end,
-                                                  sizeof end))
-                    fail_windows_device("write", path, ::GetLastError());
-            }
-        } else {
-            write_all(file, path, zeros, static_cast<DWORD>(length), cached_call);
-        }
-        pace.took(length, std::chrono::steady_clock::now() - start);
-        if (after_piece && !after_piece({offset, length, !around}))
-            return false;
-        offset += length;
-    }
-    return true;
+    const HANDLE handle = handle_of(file.handle);
+    if (!file.around_cache)
+        return write_all(handle, path, zeros, static_cast<DWORD>(length), cached_call);
+    // A last piece that is not whole sectors is written up to the next whole one, and the file
+    // then cut back to its size.
+    const std::int64_t whole = (length + sector_multiple - 1) / sector_multiple * sector_multiple;
+    write_all(handle, path, zeros, static_cast<DWORD>(whole), static_cast<DWORD>(whole));
+    if (whole == length)
+        return;
+    FILE_END_OF_FILE_INFO end{};
+    end.EndOfFile.QuadPart = offset + length;
+    if (!::SetFileInformationByHandle(handle, FileEndOfFileInfo, &end, sizeof end))
+        fail_windows_device("write", path, ::GetLastError());
+}
+
+std::optional<volume_room> room_of(native_file file) {
+    IO_STATUS_BLOCK status{};
+    FILE_FS_SIZE_INFORMATION size{};
+    if (!NT_SUCCESS(::NtQueryVolumeInformationFile(handle_of(file), &status, &size, sizeof size,
+                                                   FileFsSizeInformation)))
+        return std::nullopt;
+    const auto unit =
+        static_cast<std::uint64_t>(size.SectorsPerAllocationUnit) * size.BytesPerSector;
+    return volume_room{static_cast<std::uint64_t>(size.AvailableAllocationUnits.QuadPart) * unit,
+                       static_cast<std::uint64_t>(size.TotalAllocationUnits.QuadPart) * unit};
 }
 
 void close_file(native_file file, const std::string& path) {

@@ -197,8 +197,3 @@ void fail_windows(std::string_view operation, const std::string& path, unsigned 
 void fail_windows_device(std::string_view operation, const std::string& path, unsigned long error) {
     throw device_failure(failure_text(operation, path, windows_reason(error)));
 }
-
-void fail_windows_no_room(std::string_view operation, const std::string& path,
-                          unsigned long error) {
-    throw no_room(failure_text(operation, path, windows_reason(error)));
-}

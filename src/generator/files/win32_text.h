@@ -41,10 +41,6 @@ std::string windows_reason(unsigned long error);
 [[noreturn]] void fail_windows(std::string_view operation, const std::string& path,
                                unsigned long error);
 
-// The same as no_room.
-[[noreturn]] void fail_windows_no_room(std::string_view operation, const std::string& path,
-                                       unsigned long error);
-
 // The same as a device_failure.
 [[noreturn]] void fail_windows_device(std::string_view operation, const std::string& path,
                                       unsigned long error);

@@ -4,23 +4,23 @@
 // counts: what the caller does with each callback, as a window that paints, does not.
 #pragma once
 
+#include "new_file.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 
 struct piece_pace {
-    // Whole multiples of 64 KiB, as writes around the cache need on every system; larger pieces
-    // gain no speed (see bench/piece_sweep).
-    static constexpr std::int64_t smallest = 64 * 1024, largest = 4 << 20;
+    // Whole multiples of 64 KiB, as writes around the cache need on every system.
+    static constexpr std::int64_t smallest = 64 * 1024, largest = largest_piece;
     static constexpr std::chrono::milliseconds target{40};
 
     std::int64_t size = smallest;
-    // Time spent waiting for the device since the last piece was written, which the next one's
-    // write is told with.
-    std::chrono::steady_clock::duration waited{};
 
-    // Told that the last piece, of `bytes`, took `time`, besides what was waited since.
+    // Told that the last piece, of `bytes`, took `writing` to write and `waiting` for the
+    // write-back it made due: through the cache a write is a copy, and the device's time shows
+    // only in the wait.
     // - One that took less than the target doubles the next: a device whose every request takes
     //   about the same time, as one far away or held to so many writes a second, takes a larger
     //   piece nearly as fast.
@@ -29,9 +29,9 @@ struct piece_pace {
     //   throttle that now and then holds a piece back for a while counts at its true speed.
     // - Pieces grow only once the device has been timed for a while, so that the first pieces,
     //   which a cache or a throttle may take at once, set no pace the device cannot keep.
-    void took(std::int64_t bytes, std::chrono::steady_clock::duration time) {
-        const double spent = std::chrono::duration<double>(time + waited).count();
-        waited = {};
+    void took(std::int64_t bytes, std::chrono::steady_clock::duration writing,
+              std::chrono::steady_clock::duration waiting = {}) {
+        const double spent = std::chrono::duration<double>(writing + waiting).count();
         timed += spent;
         const double kept = std::exp(-spent / recent);
         recent_bytes = recent_bytes * kept + static_cast<double>(bytes);

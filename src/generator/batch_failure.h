@@ -1,0 +1,18 @@
+// A failure of a batch kept as data until the batch's message is made: its text, and the type it
+// is thrown as.
+#pragma once
+
+#include <exception>
+#include <string>
+
+struct batch_failure {
+    enum class kind { other, no_room, device };
+    kind of = kind::other;
+    std::string text;
+};
+
+// The failure that e is, by its type.
+batch_failure failure_of(const std::exception& e);
+
+// Throws message as the type of a failure of the given kind.
+[[noreturn]] void raise(batch_failure::kind of, const std::string& message);

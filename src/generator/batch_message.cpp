@@ -1,0 +1,105 @@
+#include "batch_message.h"
+
+#include "shown_text.h"
+
+#include <algorithm>
+#include <fmt/format.h>
+#include <initializer_list>
+#include <string_view>
+
+namespace {
+
+// One line each, the middle left out when there are many.
+std::string listed(const std::vector<std::string>& lines) {
+    constexpr std::size_t each_end = 5;
+    std::string out;
+    const auto add = [&](std::string_view line) {
+        out += out.empty() ? "" : "\n";
+        out += line;
+    };
+    const bool cut = lines.size() > 2 * each_end + 1;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (cut && i == each_end)
+            add(fmt::format("\u2026 and {} more like these \u2026", lines.size() - 2 * each_end));
+        if (!cut || i < each_end || i >= lines.size() - each_end)
+            add(lines[i]);
+    }
+    return out;
+}
+
+// Said in place of "Success" when the folder's path no longer leads to the folder the batch
+// wrote into by its end; with the count of a batch that wrote every file.
+std::string where_the_files_are(const std::string& folder, const folder_at_path& now,
+                                std::int64_t complete) {
+    if (now.leads == folder_at_path::held)
+        return {};
+    if (now.leads == folder_at_path::unreachable)
+        return fmt::format("'{}' could no longer be reached at the end of the batch: {}.",
+                           shown_text(folder), now.reason);
+    const std::string where = "in the folder that was at that path when the batch began";
+    return fmt::format(
+        "'{}' is no longer the folder this batch wrote into: another program moved it or put "
+        "another in its place while the batch ran. {}",
+        shown_text(folder),
+        complete > 0
+            ? fmt::format("All {} files are complete and safe, {}.", complete, where)
+            : fmt::format("Every file this message does not name is complete and safe, {}.",
+                          where));
+}
+
+// A size as the form gives sizes, with a tenth for a file cut short.
+std::string megabytes(std::int64_t bytes) {
+    if (bytes % megabyte == 0)
+        return fmt::format("{} MB", bytes / megabyte);
+    return fmt::format("{:.1f} MB", std::max(0.1, static_cast<double>(bytes) / megabyte));
+}
+
+// What a full disk leaves: the file it stopped at as far as it got, and those before it whole.
+std::string as_far_as_it_got(const batch_progress& state) {
+    const std::string before = state.files_done == 0   ? ""
+                               : state.files_done == 1 ? "; the file before it is complete"
+                                                       : fmt::format("; the {} files before it are "
+                                                                     "complete",
+                                                                     state.files_done);
+    return fmt::format("It stays as far as it got, {} of its {}{}.",
+                       megabytes(state.file_bytes_written), megabytes(state.file_bytes_total),
+                       before);
+}
+
+// The parts of a message, each after a blank line, leaving out those that are empty.
+std::string joined(std::initializer_list<std::string_view> parts) {
+    std::string out;
+    for (std::string_view part : parts)
+        if (!part.empty())
+            out += (out.empty() ? "" : "\n\n") + std::string(part);
+    return out;
+}
+
+} // namespace
+
+std::string cancelled_text(std::int64_t files_done) {
+    return fmt::format("The batch was cancelled; complete files: {}.", files_done);
+}
+
+void report(const batch_plan& plan, const batch_progress& state, const writing_end& written,
+            const batch_ending& ending, const folder_at_path& where) {
+    const std::optional<batch_failure>& failure =
+        written.failure ? written.failure : ending.failure;
+    const bool complete =
+        written.how == writing_end::all_written && !failure && ending.unsafe.empty();
+    const std::string unsafe = listed(ending.unsafe);
+    const std::string moved =
+        where_the_files_are(plan.folder, where, complete ? plan.files_len : 0);
+    if (failure) {
+        const bool full = failure->of == batch_failure::kind::no_room;
+        raise(failure->of,
+              joined({failure->text, full ? as_far_as_it_got(state) : "", unsafe, moved}));
+    }
+    const std::string more = joined({unsafe, moved});
+    if (written.how == writing_end::cancelled && more.empty())
+        throw generate_cancelled(state.files_done);
+    if (written.how == writing_end::cancelled)
+        throw generate_error(joined({cancelled_text(state.files_done), more}));
+    if (!more.empty())
+        throw generate_error(more);
+}

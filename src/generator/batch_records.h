@@ -1,0 +1,41 @@
+// What batch_files keeps of each folder and file of a batch while it may still have to flush,
+// name or remove it.
+#pragma once
+
+#include "batch_files.h"
+
+#include <cstdint>
+#include <string>
+
+inline constexpr native_file no_file = -1;
+
+struct batch_files::folder_record {
+    explicit folder_record(held_folder opened) : folder(std::move(opened)) {}
+    ~folder_record() { close_folder(folder); }
+    folder_record(const folder_record&) = delete;
+    folder_record& operator=(const folder_record&) = delete;
+
+    held_folder folder;
+    // Entries the batch made or removed in it, how many of them its last flush was asked to
+    // cover, and how many a flush covered that can be trusted: an entry is on the device once
+    // such a flush came after it.
+    std::uint64_t changes = 0, tried = 0, flushed = 0;
+};
+
+struct batch_files::file_record {
+    enum class stage {
+        writing,
+        complete, // closed; its data waits for its flush
+        flushed,  // its data is on the device
+        unproven, // flushed only after the device failed, which proves nothing
+        failed,   // stays as far as it got, or its data may be lost
+    };
+    std::string path; // as messages name it
+    std::shared_ptr<folder_record> folder;
+    std::string entry;    // its name in that folder
+    std::uint64_t change; // the folder's change that made the entry
+    new_file writer{no_file, false};
+    native_file held = no_file; // from its first piece to its flush
+    stage reached = stage::writing;
+    std::string trouble; // why it is not safe, when a failure of its own said so
+};
