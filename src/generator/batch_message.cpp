@@ -75,11 +75,14 @@ std::string joined(std::initializer_list<std::string_view> parts) {
     return out;
 }
 
-} // namespace
-
 std::string cancelled_text(std::int64_t files_done) {
     return fmt::format("The batch was cancelled; complete files: {}.", files_done);
 }
+
+} // namespace
+
+generate_cancelled::generate_cancelled(std::int64_t done)
+    : std::runtime_error(cancelled_text(done)), files_done(done) {}
 
 void report(const batch_plan& plan, const batch_progress& state, const writing_end& written,
             const batch_ending& ending, const folder_at_path& where) {

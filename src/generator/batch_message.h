@@ -8,9 +8,6 @@
 
 #include <string>
 
-// What a cancelled batch says first.
-std::string cancelled_text(std::int64_t files_done);
-
 // Returns when the batch was a success. Otherwise throws, as the type of the failure that
 // stopped it, generate_cancelled for a plain cancel, or generate_error: what ended the batch, then
 // after a blank line each file or folder that is not safe, and where the folder went when its

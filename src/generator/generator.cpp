@@ -4,9 +4,6 @@
 #include "batch_plan.h"
 #include "batch_writer.h"
 
-generate_cancelled::generate_cancelled(std::int64_t done)
-    : std::runtime_error(cancelled_text(done)), files_done(done) {}
-
 void generate_files(std::int64_t files_len, const std::string& folder,
                     const std::string& name_pattern, std::int64_t min_size, std::int64_t max_size,
                     const std::optional<std::string>& selected_ext,

@@ -3,6 +3,8 @@
 // docks read, where a session bus is there to take it.
 #pragma once
 
+#include <memory>
+
 class QWidget;
 
 struct taskbar_progress {
@@ -21,5 +23,5 @@ struct taskbar_progress {
 
   private:
     struct platform;
-    platform* with;
+    std::unique_ptr<platform> native_;
 };

@@ -24,28 +24,27 @@ struct taskbar_progress::platform {
     }
 };
 
-taskbar_progress::taskbar_progress(QWidget*) : with(new platform) {}
+taskbar_progress::taskbar_progress(QWidget*) : native_(std::make_unique<platform>()) {}
 
 taskbar_progress::~taskbar_progress() {
-    if (with->shown >= 0)
-        with->send(0, false, false);
-    delete with;
+    if (native_->shown >= 0)
+        native_->send(0, false, false);
 }
 
 void taskbar_progress::show(double done) {
     // A dock redraws at each signal; a step of a thousandth is as fine as any dock can show.
-    if (with->shown >= 0 && std::abs(done - with->shown) < 0.001)
+    if (native_->shown >= 0 && std::abs(done - native_->shown) < 0.001)
         return;
-    with->shown = done;
-    with->send(done, true, false);
+    native_->shown = done;
+    native_->send(done, true, false);
 }
 
 void taskbar_progress::paused() {
-    with->send(std::max(with->shown, 0.0), true, false);
-    with->shown = std::max(with->shown, 0.0);
+    native_->send(std::max(native_->shown, 0.0), true, false);
+    native_->shown = std::max(native_->shown, 0.0);
 }
 
 void taskbar_progress::failed() {
-    with->send(std::max(with->shown, 0.0), true, true);
-    with->shown = std::max(with->shown, 0.0);
+    native_->send(std::max(native_->shown, 0.0), true, true);
+    native_->shown = std::max(native_->shown, 0.0);
 }

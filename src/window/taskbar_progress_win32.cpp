@@ -12,43 +12,43 @@ struct taskbar_progress::platform {
     ULONGLONG shown = steps + 1;
 };
 
-taskbar_progress::taskbar_progress(QWidget* window) : with(new platform) {
-    with->window = reinterpret_cast<HWND>(window->winId());
+taskbar_progress::taskbar_progress(QWidget* window) : native_(std::make_unique<platform>()) {
+    native_->window = reinterpret_cast<HWND>(window->winId());
     // Qt has COM set up on the window's thread; without a taskbar (a server core, a plain
     // Wine prefix) there is nothing to show progress on.
     if (FAILED(::CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER,
-                                  IID_ITaskbarList3, reinterpret_cast<void**>(&with->taskbar))) ||
-        FAILED(with->taskbar->HrInit())) {
-        if (with->taskbar)
-            with->taskbar->Release();
-        with->taskbar = nullptr;
+                                  IID_ITaskbarList3,
+                                  reinterpret_cast<void**>(&native_->taskbar))) ||
+        FAILED(native_->taskbar->HrInit())) {
+        if (native_->taskbar)
+            native_->taskbar->Release();
+        native_->taskbar = nullptr;
     }
 }
 
 taskbar_progress::~taskbar_progress() {
-    if (with->taskbar) {
-        with->taskbar->SetProgressState(with->window, TBPF_NOPROGRESS);
-        with->taskbar->Release();
+    if (native_->taskbar) {
+        native_->taskbar->SetProgressState(native_->window, TBPF_NOPROGRESS);
+        native_->taskbar->Release();
     }
-    delete with;
 }
 
 void taskbar_progress::show(double done) {
     const auto step = static_cast<ULONGLONG>(done * platform::steps);
-    if (!with->taskbar || step == with->shown)
+    if (!native_->taskbar || step == native_->shown)
         return;
-    if (with->shown > platform::steps)
-        with->taskbar->SetProgressState(with->window, TBPF_NORMAL);
-    with->shown = step;
-    with->taskbar->SetProgressValue(with->window, step, platform::steps);
+    if (native_->shown > platform::steps)
+        native_->taskbar->SetProgressState(native_->window, TBPF_NORMAL);
+    native_->shown = step;
+    native_->taskbar->SetProgressValue(native_->window, step, platform::steps);
 }
 
 void taskbar_progress::paused() {
-    if (with->taskbar)
-        with->taskbar->SetProgressState(with->window, TBPF_PAUSED);
+    if (native_->taskbar)
+        native_->taskbar->SetProgressState(native_->window, TBPF_PAUSED);
 }
 
 void taskbar_progress::failed() {
-    if (with->taskbar)
-        with->taskbar->SetProgressState(with->window, TBPF_ERROR);
+    if (native_->taskbar)
+        native_->taskbar->SetProgressState(native_->window, TBPF_ERROR);
 }

@@ -1,0 +1,110 @@
+#include "form_widgets.h"
+
+#include "app_icon.h"
+#include "event_hook.h"
+#include "generate_action.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
+
+namespace {
+
+// Wraps a widget in its own outer margins, so neighbouring cells add theirs up.
+QLayout* padded(QWidget* widget, int side, int above_below) {
+    auto* box = new QHBoxLayout;
+    box->setContentsMargins(side, above_below, side, above_below);
+    box->addWidget(widget);
+    return box;
+}
+
+QLineEdit* entry(const QString& text, int chars_wide) {
+    auto* field = new QLineEdit(text);
+    QStyleOptionFrame option;
+    option.initFrom(field);
+    option.lineWidth = field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, field);
+    const QFontMetrics metrics = field->fontMetrics();
+    const QSize text_area(chars_wide * metrics.averageCharWidth(), metrics.height());
+    field->setFixedWidth(
+        field->style()->sizeFromContents(QStyle::CT_LineEdit, &option, text_area, field).width());
+    return field;
+}
+
+// A label whose mnemonic, and a click on it, move the focus to its field; the field's name for
+// screen readers is the label's text without the colon.
+QLabel* label_for(QWidget* field, const QString& text) {
+    auto* label = new QLabel(text);
+    label->setBuddy(field);
+    field->setAccessibleName(QString(text).remove('&').chopped(1));
+    on_event(label, QEvent::MouseButtonPress, [field] { field->setFocus(Qt::MouseFocusReason); });
+    return label;
+}
+
+// The main window is a plain widget, which screen readers would be told is a mere part of a
+// window; it is told to be the window, a frame to them, as a main window of any program is.
+QAccessibleInterface* window_role(const QString&, QObject* object) {
+    if (object && object->isWidgetType() && object->objectName() == "root" &&
+        static_cast<QWidget*>(object)->isWindow())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    return nullptr;
+}
+
+} // namespace
+
+QString qt_text(std::string_view text) {
+    return QString::fromUtf8(text.data(), text.size());
+}
+
+generator_window make_widgets(const QString& hint) {
+    static const bool told = (QAccessible::installFactory(window_role), true);
+    (void)told;
+    generator_window w{std::make_unique<QWidget>(), {}, nullptr, nullptr};
+    w.root->setObjectName("root");
+    w.root->setWindowTitle("Quelbrant");
+    w.root->setWindowIcon(app_icon());
+    form_fields& form = w.form;
+    form.num_files_var = entry("20", 10);
+    form.folder_var = entry("", 30);
+    w.browse_button = new QPushButton("&Browse");
+    form.name_pattern_entry = entry("", 35);
+    form.name_pattern_entry->setAccessibleDescription(hint);
+    form.min_size_var = entry("1", 10);
+    form.max_size_var = entry("10", 10);
+    form.ext_selector = new QComboBox;
+    form.ext_selector->addItem(qt_text(random_ext));
+    for (const auto ext : extentions)
+        form.ext_selector->addItem(qt_text(ext));
+    w.generate_button = new QPushButton("&Generate Files");
+    return w;
+}
+
+void lay_out(const generator_window& w) {
+    const form_fields& form = w.form;
+    auto* grid = new QGridLayout(w.root.get());
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    auto add = [&](QWidget* widget, int row, int column, int column_span = 1) {
+        grid->addLayout(padded(widget, 10, 10), row, column, 1, column_span, Qt::AlignCenter);
+    };
+    add(label_for(form.num_files_var, "&Number of files:"), 0, 0);
+    add(form.num_files_var, 0, 1);
+    add(label_for(form.folder_var, "&Target folder:"), 1, 0);
+    add(form.folder_var, 1, 1);
+    add(w.browse_button, 1, 2);
+    add(label_for(form.name_pattern_entry, "File name &pattern:"), 2, 0);
+    add(form.name_pattern_entry, 2, 1, 2);
+    add(label_for(form.min_size_var, "M&in size (MB):"), 3, 0);
+    add(form.min_size_var, 3, 1);
+    add(label_for(form.max_size_var, "Ma&x size (MB):"), 4, 0);
+    add(form.max_size_var, 4, 1);
+    add(label_for(form.ext_selector, "&Extension type:"), 5, 0);
+    add(form.ext_selector, 5, 1);
+    grid->addLayout(padded(w.generate_button, 0, 20), 6, 0, 1, 3, Qt::AlignCenter);
+}
