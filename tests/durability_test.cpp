@@ -1,5 +1,6 @@
-// Every outcome of a batch flushes each file it wrote data into and each folder that got one of
-// its entries, seen at the platform's own flush calls, whichever way the data went.
+// Every outcome of a batch flushes each file it made and each folder that got one of its entries,
+// seen at the platform's own flush calls, whichever way the data went.
+#include "device_flush.h"
 #include "flush_calls.h"
 #include "generator.h"
 #include "platform.h"
@@ -49,7 +50,14 @@ const std::vector<outcome_case> outcome_cases = [] {
          {},
          "",
          {"out", "out/1.bin", "out/2.bin", "out/3.bin"}},
-        {"empty_files_have_only_their_folder_flushed", "", 0, false, {}, "", {"out"}},
+        // Unless the file system journals new files with their entries.
+        {"empty_files_are_flushed_too",
+         "",
+         0,
+         false,
+         {},
+         "",
+         {"out", "out/1.bin", "out/2.bin", "out/3.bin"}},
         {"cancel_while_writing_the_third",
          "",
          2,
@@ -76,13 +84,21 @@ const std::vector<outcome_case> outcome_cases = [] {
     return rows;
 }();
 
+// Whether the file layer counts on the folder's file system to journal its new files.
+bool journals_new_files_in(const fs::path& folder) {
+    const held_folder held = open_folder(utf8_of(folder), utf8_of(folder / "probe"));
+    const bool journals = journals_new_files(held);
+    close_folder(held);
+    return journals;
+}
+
 void PrintTo(const outcome_case& row, std::ostream* os) {
     *os << row.name;
 }
 
 class every_outcome : public testing::TestWithParam<outcome_case> {};
 
-TEST_P(every_outcome, flushes_each_file_with_data_and_each_folder_that_got_an_entry) {
+TEST_P(every_outcome, flushes_each_file_and_each_folder_that_got_an_entry) {
     const outcome_case& row = GetParam();
     for (const bool around_cache : {true, false}) {
         SCOPED_TRACE(around_cache ? "around the cache" : "through the cache");
@@ -109,7 +125,10 @@ TEST_P(every_outcome, flushes_each_file_with_data_and_each_folder_that_got_an_en
         ASSERT_FALSE(flushed.empty());
         EXPECT_EQ(flushed.back(), row.flushed.front()) << "the folder comes after its files";
         std::sort(flushed.begin(), flushed.end());
-        EXPECT_EQ(flushed, row.flushed);
+        std::vector<std::string> expected = row.flushed;
+        if (row.size == 0 && journals_new_files_in(out))
+            expected.resize(1);
+        EXPECT_EQ(flushed, expected);
     }
 }
 

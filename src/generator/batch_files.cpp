@@ -53,7 +53,7 @@ batch_files::file_end batch_files::write_file(const std::string& name, std::int6
         }
     }
     if (file && !stopped_)
-        close(*file);
+        close(*file, tell);
     if (stopped_) {
         if (file && file->writer.handle != no_file)
             abandon_file(std::exchange(file->writer.handle, no_file));
@@ -88,7 +88,7 @@ batch_files::entry_folder(const std::string& folder_part, const std::string& pat
                           const progress_told& tell) {
     if (const auto found = folders_.find(folder_part); found != folders_.end())
         return found->second;
-    if (folders_.size() >= max_folders || held() + folders_.size() >= hold_) {
+    if (folders_.size() >= max_folders || held_ + folders_.size() >= hold_) {
         flush_group(tell);
         if (stopped_)
             return nullptr;
@@ -111,9 +111,7 @@ void batch_files::write_piece(file_record& file, std::int64_t offset, std::int64
         // What it took stays in the file, and counts as written; the batch stops here anyway.
         if (refused.written > 0)
             tell(refused.written);
-        const bool full = is_full_disk(refused.why, room_of(file.writer.handle));
-        note(&file,
-             {full ? batch_failure::kind::no_room : batch_failure::kind::device, refused.what()});
+        refuse(file, refused);
         return;
     } catch (const generate_error& e) {
         note(&file, failure_of(e));
@@ -141,13 +139,19 @@ void batch_files::write_piece(file_record& file, std::int64_t offset, std::int64
 // A second handle from the first piece on, so that the file can be waited for and flushed after
 // its writer is closed.
 bool batch_files::hold(file_record& file, const progress_told& tell) {
-    if (held() + folders_.size() >= hold_)
+    if (held_ + folders_.size() >= hold_)
         flush_group(tell);
-    return !stopped_ &&
-           attempt(&file, [&] { file.held = hold_file(file.writer.handle, file.path); });
+    if (stopped_ || !attempt(&file, [&] { file.held = hold_file(file.writer.handle, file.path); }))
+        return false;
+    ++held_;
+    return true;
 }
 
-void batch_files::close(file_record& file) {
+// An empty file is flushed on its own too, unless its file system journals it with its entry:
+// each such flush costs a flush of the device's cache.
+void batch_files::close(file_record& file, const progress_told& tell) {
+    if (file.held == no_file && !file.folder->journals_new_files && !hold(file, tell))
+        return;
     const native_file writer = std::exchange(file.writer.handle, no_file);
     if (!attempt(&file, [&] { close_file(writer, file.path); }))
         return;
@@ -171,6 +175,19 @@ void batch_files::remove(file_record& file) {
     emptied_.push_back(folder);
 }
 
+// A full disk makes no flush doubtful, so the file it stopped stays as far as it got and is
+// flushed with the rest, as the message says; after a failing device it is in doubt.
+void batch_files::refuse(file_record& file, const write_refused& refused) {
+    if (!is_full_disk(refused.why, room_of(file.writer.handle))) {
+        note(&file, {batch_failure::kind::device, refused.what()});
+        return;
+    }
+    if (file.held == no_file &&
+        attempt(&file, [&] { file.held = hold_file(file.writer.handle, file.path); }))
+        ++held_;
+    note(&file, {batch_failure::kind::no_room, refused.what()});
+}
+
 // Runs one step of the platform's; a failure it throws is noted against file, or against no file
 // for a folder's.
 bool batch_files::attempt(file_record* file, const std::function<void()>& step) {
@@ -187,7 +204,9 @@ bool batch_files::attempt(file_record* file, const std::function<void()>& step) 
 bool batch_files::note(file_record* file, batch_failure failure) {
     device_failed_ = device_failed_ || failure.of == batch_failure::kind::device;
     const bool first = !stopped_;
-    if (file) {
+    if (file && failure.of == batch_failure::kind::no_room && file->held != no_file) {
+        file->reached = file_record::stage::complete;
+    } else if (file) {
         release(*file);
         file->reached = file_record::stage::failed;
         file->trouble = failure.text;

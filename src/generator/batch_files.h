@@ -4,6 +4,7 @@
 #pragma once
 
 #include "batch_failure.h"
+#include "file_error.h"
 #include "new_file.h"
 #include "piece_pace.h"
 
@@ -97,14 +98,14 @@ class batch_files {
     void write_piece(file_record& file, std::int64_t offset, std::int64_t length,
                      const progress_told& tell);
     bool hold(file_record& file, const progress_told& tell);
-    void close(file_record& file);
+    void refuse(file_record& file, const write_refused& refused);
+    void close(file_record& file, const progress_told& tell);
     void remove(file_record& file);
     bool attempt(file_record* file, const std::function<void()>& step);
     bool note(file_record* file, batch_failure failure);
 
     // Making safe, in batch_safety.cpp.
     std::int64_t on_the_way() const;
-    std::size_t held() const;
     void wait_oldest();
     void flush_group(const progress_told& tell);
     void flush(file_record& file);
@@ -119,6 +120,7 @@ class batch_files {
     held_folder folder_;
     std::int64_t limit_;
     std::size_t hold_;
+    std::size_t held_ = 0; // files held open now
     // Stopped by a cancel or a failure: nothing new is begun, and later failures are only named.
     bool stopped_ = false;
     bool device_failed_ = false;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "batch_files.h"
+#include "device_flush.h"
 
 #include <cstdint>
 #include <string>
@@ -10,12 +11,14 @@
 inline constexpr native_file no_file = -1;
 
 struct batch_files::folder_record {
-    explicit folder_record(held_folder opened) : folder(std::move(opened)) {}
+    explicit folder_record(held_folder opened)
+        : folder(std::move(opened)), journals_new_files(::journals_new_files(folder)) {}
     ~folder_record() { close_folder(folder); }
     folder_record(const folder_record&) = delete;
     folder_record& operator=(const folder_record&) = delete;
 
     held_folder folder;
+    bool journals_new_files; // so that an empty file needs no flush of its own
     // Entries the batch made or removed in it, how many of them its last flush was asked to
     // cover, and how many a flush covered that can be trusted: an entry is on the device once
     // such a flush came after it.

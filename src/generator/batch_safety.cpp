@@ -55,11 +55,6 @@ std::int64_t batch_files::on_the_way() const {
                            [](std::int64_t sum, const piece& p) { return sum + p.length; });
 }
 
-std::size_t batch_files::held() const {
-    return static_cast<std::size_t>(std::count_if(
-        records_.begin(), records_.end(), [](const auto& file) { return file->held != no_file; }));
-}
-
 void batch_files::wait_oldest() {
     piece& front = pieces_.front();
     file_record& file = *front.file;
@@ -145,8 +140,10 @@ void batch_files::flush_entries(folder_record& folder) {
 
 void batch_files::release(file_record& file) {
     std::erase_if(pieces_, [&](const piece& p) { return p.file == &file; });
-    if (file.held != no_file)
-        release_file(std::exchange(file.held, no_file));
+    if (file.held == no_file)
+        return;
+    release_file(std::exchange(file.held, no_file));
+    --held_;
 }
 
 void batch_files::remove_after_failure() {

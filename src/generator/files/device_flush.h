@@ -43,6 +43,13 @@ void leave_cache(native_file held);
 // "Cannot finish writing to '<path>': <reason>".
 bool flush_folder(const held_folder& folder);
 
+// Whether the folder's file system journals a new file with its entry, so that the folder's flush
+// alone makes a new empty file safe: ext4 with a journal, XFS and btrfs on Linux, NTFS and ReFS
+// on Windows. Elsewhere, as on ext2 or FAT, a new file's own flush writes what makes it a file,
+// and the folder's flush alone leaves an entry that leads nowhere after a power cut. False where
+// it cannot tell.
+bool journals_new_files(const held_folder& folder);
+
 // How many files a batch may hold open at once, beside the one it writes and its folders, from
 // what the process may still open now, less a margin for the program's own needs; at least 1.
 std::size_t files_to_hold(const held_folder& folder, std::size_t at_most);

@@ -4,6 +4,11 @@
 #include "file_error.h"
 #include "posix_calls.h"
 
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace {
@@ -19,6 +24,24 @@ void steer(native_file held, const std::string& path, std::int64_t offset, std::
     if (retried([&] { return ::sync_file_range(fd, offset, length, flags); }) != 0 &&
         !unsupported(errno))
         fail_device("write", path, errno);
+}
+
+// ext2, ext3 and ext4 share one magic number, and ext4 may run without a journal: the kernel
+// tells which in sysfs, under the name of the file system's device.
+bool ext4_with_journal(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return false;
+    const std::string device = "/sys/dev/block/" + std::to_string(major(st.st_dev)) + ":" +
+                               std::to_string(minor(st.st_dev));
+    char target[4096];
+    const ssize_t length = ::readlink(device.c_str(), target, sizeof target - 1);
+    if (length <= 0)
+        return false;
+    const std::string name(target, static_cast<std::size_t>(length));
+    std::ifstream task("/sys/fs/ext4/" + name.substr(name.rfind('/') + 1) + "/journal_task");
+    std::string journal;
+    return task >> journal && journal != "<none>";
 }
 
 } // namespace
@@ -45,4 +68,13 @@ void flush_file(native_file held, const std::string& path) {
 
 void leave_cache(native_file held) {
     ::posix_fadvise(static_cast<int>(held), 0, 0, POSIX_FADV_DONTNEED);
+}
+
+bool journals_new_files(const held_folder& folder) {
+    constexpr long ext4 = 0xEF53, xfs = 0x58465342, btrfs = 0x9123683E;
+    const int fd = static_cast<int>(folder.handle);
+    struct statfs st {};
+    if (::fstatfs(fd, &st) != 0)
+        return false;
+    return st.f_type == xfs || st.f_type == btrfs || (st.f_type == ext4 && ext4_with_journal(fd));
 }

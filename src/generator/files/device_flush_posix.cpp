@@ -29,3 +29,9 @@ void leave_cache([[maybe_unused]] native_file held) {
     ::posix_fadvise(static_cast<int>(held), 0, 0, POSIX_FADV_DONTNEED);
 #endif
 }
+
+// Whether a file system journals new files is not told in any portable way, so every file gets
+// its own flush.
+bool journals_new_files(const held_folder&) {
+    return false;
+}

@@ -3,6 +3,7 @@
 #include "file_error.h"
 #include "win32_text.h"
 
+#include <string>
 #include <windows.h>
 
 namespace {
@@ -51,6 +52,15 @@ bool flush_folder(const held_folder& folder) {
     if (cannot_flush_folders(error))
         return false;
     fail_windows_device("finish writing to", folder.path, error);
+}
+
+bool journals_new_files(const held_folder& folder) {
+    wchar_t name[MAX_PATH + 1] = {};
+    if (!::GetVolumeInformationByHandleW(handle_of(folder.handle), nullptr, 0, nullptr, nullptr,
+                                         nullptr, name, MAX_PATH + 1))
+        return false;
+    const std::wstring file_system = name;
+    return file_system == L"NTFS" || file_system == L"ReFS";
 }
 
 std::size_t files_to_hold(const held_folder&, std::size_t at_most) {

@@ -1,0 +1,326 @@
+// A power cut after every kind of ending: on a file system that keeps only what was flushed, and
+// on ext2 on a loop device over it, every file the batch left and its message does not name must
+// survive whole, and nothing the batch removed may come back.
+#include "device_flush.h"
+#include "generator.h"
+#include "temp_folder.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <sys/vfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool run(const std::string& command) {
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// tests/power_cut_fs mounted for the test, with the options given; needs root and /dev/fuse.
+struct power_cut_disk {
+    temp_folder root;
+    const fs::path mount_point = root.path / "mnt";
+    pid_t daemon = -1;
+    bool mounted = false;
+
+    explicit power_cut_disk(const std::vector<std::string>& options = {}) {
+        if (::geteuid() != 0 || !fs::exists("/dev/fuse"))
+            return;
+        fs::create_directory(mount_point);
+        daemon = ::fork();
+        if (daemon == 0) {
+            std::vector<const char*> argv{POWER_CUT_FS, mount_point.c_str()};
+            for (const std::string& option : options)
+                argv.push_back(option.c_str());
+            argv.push_back(nullptr);
+            ::execv(POWER_CUT_FS, const_cast<char* const*>(argv.data()));
+            ::_exit(127);
+        }
+        constexpr long fuse_magic = 0x65735546;
+        for (int tries = 0; tries < 200 && !mounted; ++tries) {
+            struct statfs st {};
+            mounted = ::statfs(mount_point.c_str(), &st) == 0 && st.f_type == fuse_magic;
+            if (!mounted)
+                ::usleep(10'000);
+        }
+    }
+    ~power_cut_disk() {
+        if (mounted)
+            run("umount -l " + mount_point.string());
+        if (daemon > 0) {
+            ::kill(daemon, SIGTERM);
+            ::waitpid(daemon, nullptr, 0);
+        }
+    }
+    // "settle" keeps everything as it stands, "cut" drops what was not flushed and fails every
+    // write until "revive".
+    void tell(const std::string& command) const {
+        std::ofstream(mount_point / ".power") << command << std::flush;
+    }
+};
+
+// Every file under folder, by its path below it, with its size.
+std::map<std::string, std::uintmax_t> files_under(const fs::path& folder) {
+    std::map<std::string, std::uintmax_t> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file())
+            files[fs::relative(entry.path(), folder).string()] = entry.file_size();
+    }
+    return files;
+}
+
+// The paths a message names as not safe: every one it quotes, but the file a full disk stopped,
+// which it says stays as far as it got.
+std::set<std::string> named_not_safe(const std::string& what) {
+    const auto quoted = [](const std::string& line) {
+        const auto open = line.find('\'');
+        const auto close = line.find('\'', open + 1);
+        return open == std::string::npos ? std::string() : line.substr(open + 1, close - open - 1);
+    };
+    std::set<std::string> named;
+    std::istringstream lines(what);
+    std::string line;
+    const bool full = what.find("It stays as far as it got") != std::string::npos;
+    for (bool lead = true; std::getline(lines, line); lead = false)
+        if (!quoted(line).empty() && !(lead && full))
+            named.insert(quoted(line));
+    return named;
+}
+
+// Holds what survived against what was there before the batch, what the batch left, and what its
+// message says.
+void check_survivors(const fs::path& disk, const std::string& what,
+                     const std::map<std::string, std::uintmax_t>& before,
+                     const std::map<std::string, std::uintmax_t>& left,
+                     const std::map<std::string, std::uintmax_t>& survived) {
+    const std::set<std::string> named = named_not_safe(what);
+    for (const auto& [name, size] : left) {
+        const bool theirs = before.count(name) > 0;
+        if (!theirs && named.count((disk / name).string()))
+            continue;
+        ASSERT_TRUE(survived.count(name)) << name << " is lost, and not named in: " << what;
+        EXPECT_EQ(survived.at(name), size) << name;
+        if (!theirs) {
+            EXPECT_TRUE(is_dense_zeros(disk / name)) << name;
+        }
+    }
+    for (const auto& [name, size] : survived)
+        EXPECT_TRUE(left.count(name)) << name << " came back after the batch removed it: " << what;
+}
+
+struct cut_case {
+    const char* name;
+    std::int64_t files;
+    std::string pattern;
+    std::int64_t min_size, max_size;
+    std::vector<std::string> folders; // made in the batch's folder before the batch
+    progress_callback (*progress)();
+    std::vector<std::string> disk_options;
+    const char* outcome; // how the message begins; "" for a success
+};
+
+// Each batch gets its callback anew, since one may keep what it saw.
+progress_callback go_on() {
+    return {};
+}
+
+progress_callback cancel_in_the_third() {
+    return [](const batch_progress& p) {
+        return !(p.files_done == 2 && p.file_bytes_written > 0);
+    };
+}
+
+// Stops while a group of complete files is flushed, with the next file begun, and from then on.
+progress_callback cancel_in_a_group_flush() {
+    return [stopped = std::make_shared<bool>(false)](const batch_progress& p) {
+        *stopped = *stopped || (!p.finishing && p.files_to_make_safe > 0);
+        return !*stopped;
+    };
+}
+
+std::vector<std::string> numbered_folders(int count) {
+    std::vector<std::string> names;
+    for (int number = 1; number <= count; ++number)
+        names.push_back(std::to_string(number));
+    return names;
+}
+
+// clang-format off
+const cut_case cut_cases[] = {
+    {"success", 20, "", 1, 1, {}, go_on, {}, ""},
+    {"sizes_of_none_or_one_megabyte", 300, "", 0, 1, {}, go_on, {}, ""},
+    {"empty_files", 300, "", 0, 0, {}, go_on, {}, ""},
+    {"into_a_sub_folder", 20, "sub/{i}", 0, 1, {"sub"}, go_on, {}, ""},
+    {"into_the_folder_above", 20, "../x{i}", 0, 1, {}, go_on, {}, ""},
+    {"into_more_folders_than_are_held", 100, "{i}/f", 0, 1, numbered_folders(100), go_on, {}, ""},
+    {"cancel_in_the_third_file", 5, "", 9, 9, {}, cancel_in_the_third, {}, "The batch was cancelled"},
+    {"cancel_in_a_group_flush", 300, "", 1, 1, {}, cancel_in_a_group_flush, {}, "The batch was cancelled"},
+    {"a_name_that_exists", 5, "", 1, 1, {"3.bin"}, go_on, {}, "Cannot create"},
+    {"a_full_disk", 10, "", 3, 3, {}, go_on, {"--capacity=16"}, "Cannot write"},
+    {"a_full_disk_that_says_operation_not_permitted", 10, "", 3, 3, {}, go_on, {"--capacity=16", "--full-errno=1"}, "Cannot write"},
+    {"a_flush_that_fails", 5, "", 1, 1, {}, go_on, {"--fail-fsync=2.bin"}, "Cannot write"},
+};
+// clang-format on
+
+void PrintTo(const cut_case& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class power_cut : public testing::TestWithParam<cut_case> {};
+
+// Without a journal, a new file is kept only once it was flushed itself; with one, once its folder
+// was flushed, with what its own flushes kept of its data.
+void cut_after(const cut_case& row, bool journal) {
+    SCOPED_TRACE(journal ? "with a journal" : "without a journal");
+    std::vector<std::string> options = row.disk_options;
+    if (journal)
+        options.push_back("--journal");
+    const power_cut_disk disk(options);
+    if (!disk.mounted)
+        GTEST_SKIP() << "needs root and /dev/fuse, to mount tests/power_cut_fs";
+    const fs::path out = disk.mount_point / "out";
+    fs::create_directory(out);
+    for (const std::string& name : row.folders) {
+        if (name.ends_with(".bin"))
+            std::ofstream(out / name) << "kept as it was";
+        else
+            fs::create_directory(out / name);
+    }
+    disk.tell("settle");
+    const auto before = files_under(disk.mount_point);
+
+    std::string what;
+    try {
+        generate_files(row.files, out.string(), row.pattern, row.min_size, row.max_size, "bin",
+                       row.progress());
+    } catch (const std::exception& e) {
+        what = e.what();
+    }
+    EXPECT_EQ(what.substr(0, std::string(row.outcome).size()), row.outcome) << what;
+    const auto left = files_under(disk.mount_point);
+    disk.tell("cut");
+    const auto survived = files_under(disk.mount_point);
+    check_survivors(disk.mount_point, what, before, left, survived);
+    // A full disk is no failing device: no file before the one that did not fit is in doubt.
+    if (std::string(row.name).find("full_disk") != std::string::npos) {
+        EXPECT_NE(what.find("It stays as far as it got"), std::string::npos) << what;
+        EXPECT_EQ(what.find("not known to be safe"), std::string::npos) << what;
+    }
+}
+
+TEST_P(power_cut, every_file_not_named_survives_whole_and_nothing_removed_comes_back) {
+    for (const bool journal : {false, true})
+        cut_after(GetParam(), journal);
+}
+
+INSTANTIATE_TEST_SUITE_P(endings, power_cut, testing::ValuesIn(cut_cases),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// ext2 on a loop device whose image lives on the power-cut disk: ext2 has no journal, and writes
+// a new file's inode only when the file itself is flushed.
+struct ext2_on_power_cut_disk {
+    power_cut_disk disk;
+    const fs::path image = disk.mount_point / "ext2.img", mount_point = disk.root.path / "ext2";
+    bool mounted = false;
+
+    ext2_on_power_cut_disk() {
+        if (!disk.mounted)
+            return;
+        fs::create_directory(mount_point);
+        std::ofstream(image).close();
+        fs::resize_file(image, 64u << 20);
+        mounted = run("mkfs.ext2 -q -F " + image.string()) && mount();
+        if (mounted) {
+            fs::create_directory(mount_point / "out");
+            run("sync -f " + mount_point.string());
+            disk.tell("settle");
+        }
+    }
+    bool mount() const {
+        return run("mount -o loop " + image.string() + " " + mount_point.string());
+    }
+    // The power goes off under the mounted file system, then comes back for a check and a mount.
+    bool cut_and_come_back() {
+        disk.tell("cut");
+        run("umount " + mount_point.string());
+        disk.tell("revive");
+        // e2fsck says 1 when it mended what the cut left, as after any power cut.
+        const int checked =
+            std::system(("e2fsck -fy " + image.string() + " >/dev/null 2>&1").c_str());
+        mounted = WIFEXITED(checked) && WEXITSTATUS(checked) <= 1 && mount();
+        return mounted;
+    }
+    ~ext2_on_power_cut_disk() {
+        if (mounted)
+            run("umount " + mount_point.string());
+    }
+};
+
+TEST(power_cut, every_file_of_a_success_on_ext2_survives) {
+    for (const auto& [files, max_size] : {std::pair<std::int64_t, std::int64_t>{300, 0}, {40, 1}}) {
+        ext2_on_power_cut_disk ext2;
+        if (!ext2.mounted)
+            GTEST_SKIP() << "needs root, /dev/fuse, a loop device and mkfs.ext2";
+        const fs::path out = ext2.mount_point / "out";
+        EXPECT_NO_THROW(generate_files(files, out.string(), "", 0, max_size, "bin"));
+        const auto left = files_under(out);
+        ASSERT_EQ(left.size(), static_cast<std::size_t>(files));
+        ASSERT_TRUE(ext2.cut_and_come_back());
+        EXPECT_EQ(files_under(out), left) << "sizes of 0 to " << max_size << " MB";
+    }
+}
+
+// A loop device of ext4 with a journal, of ext2, and tmpfs, each mounted for the test.
+struct own_file_system {
+    temp_folder root;
+    bool mounted = false;
+    explicit own_file_system(const std::string& kind) {
+        if (::geteuid() != 0)
+            return;
+        const fs::path image = root.path / "image", mount_point = root.path / "mnt";
+        fs::create_directory(mount_point);
+        if (kind == "tmpfs") {
+            mounted = run("mount -t tmpfs -o size=16m tmpfs " + mount_point.string());
+            return;
+        }
+        std::ofstream(image).close();
+        fs::resize_file(image, 64u << 20);
+        mounted = run("mkfs." + kind + " -q -F " + image.string()) &&
+                  run("mount -o loop " + image.string() + " " + mount_point.string());
+    }
+    ~own_file_system() {
+        if (mounted)
+            run("umount " + (root.path / "mnt").string());
+    }
+};
+
+TEST(power_cut, only_a_journal_spares_empty_files_their_own_flush) {
+    for (const auto& [kind, journals] :
+         {std::pair<std::string, bool>{"ext4", true}, {"ext2", false}, {"tmpfs", false}}) {
+        const own_file_system mounted(kind);
+        if (!mounted.mounted)
+            GTEST_SKIP() << "needs root, loop devices and mkfs." << kind;
+        const std::string folder = (mounted.root.path / "mnt").string();
+        const held_folder held = open_folder(folder, folder + "/1.bin");
+        EXPECT_EQ(journals_new_files(held), journals && TELLS_JOURNALS) << kind;
+        close_folder(held);
+    }
+    const power_cut_disk disk;
+    if (disk.mounted) {
+        const held_folder held = open_folder(disk.mount_point.string(), "probe");
+        EXPECT_FALSE(journals_new_files(held)) << "FUSE";
+        close_folder(held);
+    }
+}
+
+} // namespace
