@@ -1,6 +1,7 @@
 // Flushes that meet real faults: a folder that may be written but not read, and a device that
 // fails the writes once they reach it. Each is never a success unless every file is safe.
 #include "child_process.h"
+#include "generate_action.h"
 #include "generator.h"
 #include "temp_folder.h"
 #include "test_seam.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <pwd.h>
+#include <set>
 #include <sstream>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -190,28 +192,35 @@ TEST(durability, a_failure_of_the_device_is_reported_after_the_first_failure) {
         EXPECT_TRUE(not_safe(reason)) << path;
 }
 
-TEST(durability, many_files_the_device_lost_are_listed_with_the_middle_left_out) {
+// The box shows a few of many lost files, and its details every one, as the message itself does.
+TEST(durability, every_file_the_device_lost_is_named_and_the_box_shows_a_few) {
     failing_device device;
     if (!device.mounted)
         GTEST_SKIP() << "needs root, a loop device and mkfs.ext4 to make a failing device";
-    const through_the_cache buffered;
-    std::ofstream(device.mount_point / "21.bin") << "keep me";
+    std::ofstream(device.mount_point / "101.bin") << "keep me";
     device.fill();
 
-    const std::string what = failure_of([&] { generate_files(21, device.str(), "", 1, 1, "bin"); });
-    const auto blank = what.find("\n\n");
-    ASSERT_NE(blank, std::string::npos) << what;
-    EXPECT_EQ(what.substr(0, blank), "Cannot create '" + device.str() + "/21.bin': File exists");
+    // Empty files, whose creation the journal's commit carries, and which fails.
+    const message shown = generate_action({"101", device.str(), "", "0", "0", "bin"});
+    const std::string lead = "Cannot create '" + device.str() + "/101.bin': File exists\n\n";
+    ASSERT_EQ(shown.text.substr(0, lead.size()), lead) << shown.text;
     std::vector<std::string> lines;
-    std::istringstream rest(what.substr(blank + 2));
+    std::istringstream rest(shown.text.substr(lead.size()));
     for (std::string line; std::getline(rest, line);)
         lines.push_back(line);
-    // Twenty files and the folder: the first five and the last five, and how many between.
-    ASSERT_EQ(lines.size(), 11u) << what;
-    EXPECT_EQ(lines[0].substr(0, lines[0].find("': ")), "Cannot write '" + device.str() + "/1.bin");
-    EXPECT_EQ(lines[5], "\u2026 and 11 more like these \u2026");
-    EXPECT_EQ(lines[10].substr(0, lines[10].find("': ")),
-              "Cannot finish writing to '" + device.str());
+    // A hundred files and the folder: the first five and the last five, and how many in all.
+    ASSERT_EQ(lines.size(), 11u) << shown.text;
+    EXPECT_EQ(lines[5], "\u2026 and 91 more like these; Show Details lists all 101 \u2026");
+    std::istringstream full(shown.full_list);
+    std::set<std::string> named;
+    for (std::string line; std::getline(full, line);) {
+        const auto quote = line.find('\'');
+        named.insert(line.substr(quote + 1, line.find('\'', quote + 1) - quote - 1));
+    }
+    EXPECT_EQ(named.size(), 101u) << shown.full_list;
+    for (int number = 1; number <= 100; ++number)
+        EXPECT_TRUE(named.count(device.str() + "/" + std::to_string(number) + ".bin")) << number;
+    EXPECT_TRUE(named.count(device.str()));
 }
 
 TEST(durability, a_batch_whose_data_the_device_loses_is_no_success) {

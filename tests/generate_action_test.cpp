@@ -129,8 +129,8 @@ TEST(generate_action, cancel_counts_the_complete_files) {
     EXPECT_EQ(shown.title, "Cancelled");
     EXPECT_EQ(shown.text, "1 of 4 files generated in " + out.str());
     EXPECT_EQ(out.names(), std::set<std::string>{"1.txt"});
-    EXPECT_TRUE(shown.details.starts_with("0 MB written in ")) << shown.details;
-    EXPECT_TRUE(shown.details.ends_with(" s.\nFile: 1.txt")) << shown.details;
+    EXPECT_TRUE(shown.summary.starts_with("0 MB written in ")) << shown.summary;
+    EXPECT_TRUE(shown.summary.ends_with(" s.\nFile: 1.txt")) << shown.summary;
 }
 
 // Below its text, the closing box sums the batch up, and its names show at once what the pattern
@@ -139,14 +139,14 @@ TEST(generate_action, the_closing_box_sums_the_batch_up_with_its_first_and_last_
     temp_folder out;
     const message shown = generate_action({"3", out.str(), "report-{i!r}", "2", "2", "txt"});
     EXPECT_EQ(shown.text, "3 files generated in " + out.str());
-    const std::string& sum = shown.details;
+    const std::string& sum = shown.summary;
     EXPECT_TRUE(sum.starts_with("6 MB written in ")) << sum;
     EXPECT_NE(sum.find(" s, "), std::string::npos) << sum;
     EXPECT_NE(sum.find(" MB/s.\n"), std::string::npos) << sum;
     EXPECT_TRUE(sum.ends_with("\nFirst file: report-{i!r}1.txt\nLast file: report-{i!r}3.txt"))
         << sum;
-    EXPECT_EQ(generate_action({"0", out.str(), "", "1", "1", "txt"}).details, "");
-    EXPECT_EQ(generate_action({"3", "", "", "1", "1", "txt"}).details, "");
+    EXPECT_EQ(generate_action({"0", out.str(), "", "1", "1", "txt"}).summary, "");
+    EXPECT_EQ(generate_action({"3", "", "", "1", "1", "txt"}).summary, "");
 }
 
 } // namespace

@@ -536,6 +536,43 @@ TEST(window, message_text_wraps_inside_a_long_name_and_can_be_copied) {
     EXPECT_TRUE(checked);
 }
 
+// A long list of files cut short in the text is there whole behind Show Details, to be copied.
+TEST(window, a_list_the_box_shortens_is_there_whole_behind_show_details) {
+    QStringList all;
+    for (int number = 1; number <= 100; ++number)
+        all << QString("'/out/%1.bin' is not known to be safe").arg(number);
+    QWidget parent;
+    parent.show();
+    bool checked = false;
+    QTimer::singleShot(0, &parent, [&] {
+        auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(box);
+        QTextEdit* full = nullptr;
+        for (QTextEdit* view : box->findChildren<QTextEdit*>())
+            if (view->accessibleName() == "Every file named")
+                full = view;
+        ASSERT_TRUE(full);
+        EXPECT_FALSE(full->isVisible());
+        QPushButton* toggle = nullptr;
+        for (QPushButton* button : box->findChildren<QPushButton*>())
+            if (button->text() == "Show Details\u2026")
+                toggle = button;
+        ASSERT_TRUE(toggle);
+        QTest::mouseClick(toggle, Qt::LeftButton);
+        EXPECT_TRUE(full->isVisible());
+        EXPECT_EQ(toggle->text(), "Hide Details\u2026");
+        full->setFocus();
+        QTest::keyClick(full, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(full, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QApplication::clipboard()->text(), all.join('\n'));
+        checked = true;
+        box->accept();
+    });
+    show_message_box(&parent, {message_kind::error, "Error", "the text with a few of them", "",
+                               all.join('\n').toStdString()});
+    EXPECT_TRUE(checked);
+}
+
 // Runs in a temporary working directory, where the window looks for its icon file.
 struct in_temp_directory {
     temp_folder folder;

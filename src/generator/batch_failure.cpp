@@ -10,14 +10,15 @@ batch_failure failure_of(const std::exception& e) {
     return {of, e.what()};
 }
 
-void raise(batch_failure::kind of, const std::string& message) {
+void raise(batch_failure::kind of, const std::string& message,
+           const std::vector<std::string>& listed) {
     switch (of) {
     case batch_failure::kind::no_room:
-        throw no_room(message);
+        throw no_room(message, listed);
     case batch_failure::kind::device:
-        throw device_failure(message);
+        throw device_failure(message, listed);
     case batch_failure::kind::other:
         break;
     }
-    throw generate_error(message);
+    throw generate_error(message, listed);
 }

@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <string>
+#include <vector>
 
 struct batch_failure {
     enum class kind { other, no_room, device };
@@ -14,5 +15,6 @@ struct batch_failure {
 // The failure that e is, by its type.
 batch_failure failure_of(const std::exception& e);
 
-// Throws message as the type of a failure of the given kind.
-[[noreturn]] void raise(batch_failure::kind of, const std::string& message);
+// Throws message, which lists the lines of listed, as the type of a failure of the given kind.
+[[noreturn]] void raise(batch_failure::kind of, const std::string& message,
+                        const std::vector<std::string>& listed);

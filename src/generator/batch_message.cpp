@@ -9,21 +9,11 @@
 
 namespace {
 
-// One line each, the middle left out when there are many.
+// One line each.
 std::string listed(const std::vector<std::string>& lines) {
-    constexpr std::size_t each_end = 5;
     std::string out;
-    const auto add = [&](std::string_view line) {
-        out += out.empty() ? "" : "\n";
-        out += line;
-    };
-    const bool cut = lines.size() > 2 * each_end + 1;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (cut && i == each_end)
-            add(fmt::format("\u2026 and {} more like these \u2026", lines.size() - 2 * each_end));
-        if (!cut || i < each_end || i >= lines.size() - each_end)
-            add(lines[i]);
-    }
+    for (const std::string& line : lines)
+        out += (out.empty() ? "" : "\n") + line;
     return out;
 }
 
@@ -96,13 +86,14 @@ void report(const batch_plan& plan, const batch_progress& state, const writing_e
     if (failure) {
         const bool full = failure->of == batch_failure::kind::no_room;
         raise(failure->of,
-              joined({failure->text, full ? as_far_as_it_got(state) : "", unsafe, moved}));
+              joined({failure->text, full ? as_far_as_it_got(state) : "", unsafe, moved}),
+              ending.unsafe);
     }
     const std::string more = joined({unsafe, moved});
     if (written.how == writing_end::cancelled && more.empty())
         throw generate_cancelled(state.files_done);
     if (written.how == writing_end::cancelled)
-        throw generate_error(joined({cancelled_text(state.files_done), more}));
+        throw generate_error(joined({cancelled_text(state.files_done), more}), ending.unsafe);
     if (!more.empty())
-        throw generate_error(more);
+        throw generate_error(more, ending.unsafe);
 }

@@ -1,11 +1,23 @@
 // The failures of a batch, thrown from every layer of the generator.
 #pragma once
 
+#include <memory>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
-// Any failure of a batch; what() names the path or the pattern at fault.
+// Any failure of a batch; what() names the path or the pattern at fault. A failure that ends a
+// batch lists in what(), one per line, every file or folder that is not safe, and keeps those
+// lines apart too, so that a window can show a few and offer all of them.
 struct generate_error : std::runtime_error {
-    using std::runtime_error::runtime_error;
+    explicit generate_error(const std::string& what, std::vector<std::string> listed = {})
+        : std::runtime_error(what),
+          listed_(std::make_shared<const std::vector<std::string>>(std::move(listed))) {}
+
+    const std::vector<std::string>& listed() const { return *listed_; }
+
+  private:
+    std::shared_ptr<const std::vector<std::string>> listed_;
 };
 
 // A write refused for want of room: a full disk, a quota, or a limit on a file's size. The file it

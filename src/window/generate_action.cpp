@@ -14,6 +14,33 @@ message error(std::string text) {
     return {message_kind::error, "Error", std::move(text)};
 }
 
+std::string one_per_line(const std::vector<std::string>& lines, std::size_t from, std::size_t to) {
+    std::string out;
+    for (std::size_t i = from; i < to; ++i)
+        out += (out.empty() ? "" : "\n") + lines[i];
+    return out;
+}
+
+// A failure's message with a long list cut to its first and last five lines and how many there
+// are; the whole list goes with it, for the box's details.
+message error_listing(const generate_error& failure) {
+    constexpr std::size_t each_end = 5;
+    const std::vector<std::string>& lines = failure.listed();
+    const std::string all = one_per_line(lines, 0, lines.size());
+    std::string text = failure.what();
+    const auto at = all.empty() ? std::string::npos : text.find(all);
+    if (lines.size() <= 2 * each_end + 1 || at == std::string::npos)
+        return error(text);
+    const std::string shortened =
+        fmt::format("{}\n\u2026 and {} more like these; Show Details lists all {} \u2026\n{}",
+                    one_per_line(lines, 0, each_end), lines.size() - 2 * each_end, lines.size(),
+                    one_per_line(lines, lines.size() - each_end, lines.size()));
+    text.replace(at, all.size(), shortened);
+    message shown = error(text);
+    shown.full_list = all;
+    return shown;
+}
+
 // What a batch did, followed through its progress.
 struct batch_summary {
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
@@ -94,6 +121,8 @@ message run(const form_texts& form, const progress_callback& progress) {
 message generate_action(const form_texts& form, const progress_callback& progress) {
     try {
         return run(form, progress);
+    } catch (const generate_error& e) {
+        return error_listing(e);
     } catch (const std::exception& e) {
         return error(e.what());
     }

@@ -22,10 +22,13 @@ enum class message_kind { error, information };
 struct message {
     message_kind kind;
     std::string title;
+    // With a few lines of a long list of files that are not safe, and how many there are.
     std::string text;
     // What a batch that ran, to its end or to Cancel, did: the amount written, the time it took,
     // the speed, and the first and last files made; shown below the text.
-    std::string details = {};
+    std::string summary = {};
+    // The whole of a list the text shortens, one line each, for the box's details.
+    std::string full_list = {};
 };
 
 // Parses and checks the form, writes the batch, and says how it went in one message. progress,

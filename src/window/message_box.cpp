@@ -58,37 +58,58 @@ QTextEdit* message_text(const QString& text) {
     return view;
 }
 
+// The toolkit's icon for the message's kind.
+QLabel* icon_of(const QDialog& box, message_kind kind) {
+    QStyle* style = box.style();
+    const int icon_size = style->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box);
+    auto* icon = new QLabel;
+    icon->setPixmap(style
+                        ->standardIcon(kind == message_kind::error
+                                           ? QStyle::SP_MessageBoxCritical
+                                           : QStyle::SP_MessageBoxInformation,
+                                       nullptr, &box)
+                        .pixmap(icon_size, icon_size));
+    return icon;
+}
+
+// The whole list that the text shortens, behind a button, as a message box's details are, where
+// it can be read to its end and copied.
+void offer_full_list(QGridLayout* grid, QDialogButtonBox* buttons, const QString& list) {
+    QTextEdit* full = message_text(list);
+    full->setAccessibleName("Every file named");
+    full->hide();
+    grid->addWidget(full, 2, 1);
+    QPushButton* toggle = buttons->addButton("Show Details\u2026", QDialogButtonBox::ActionRole);
+    QObject::connect(toggle, &QPushButton::clicked, full, [full, toggle] {
+        full->setVisible(!full->isVisible());
+        toggle->setText(full->isVisible() ? "Hide Details\u2026" : "Show Details\u2026");
+    });
+}
+
 } // namespace
 
 void show_message_box(QWidget* parent, const message& shown) {
     QDialog box(parent);
     box.setWindowTitle(QString::fromStdString(shown.title));
-    QStyle* style = box.style();
-    const int icon_size = style->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box);
-    auto* icon = new QLabel;
-    icon->setPixmap(style
-                        ->standardIcon(shown.kind == message_kind::error
-                                           ? QStyle::SP_MessageBoxCritical
-                                           : QStyle::SP_MessageBoxInformation,
-                                       nullptr, &box)
-                        .pixmap(icon_size, icon_size));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
 
     auto* grid = new QGridLayout(&box);
-    grid->addWidget(icon, 0, 0, Qt::AlignTop);
+    grid->addWidget(icon_of(box, shown.kind), 0, 0, Qt::AlignTop);
     grid->addWidget(message_text(QString::fromStdString(shown.text)), 0, 1);
-    if (!shown.details.empty()) {
-        QTextEdit* details = message_text(QString::fromStdString(shown.details));
-        details->setAccessibleName("Details");
-        grid->addWidget(details, 1, 1);
+    if (!shown.summary.empty()) {
+        QTextEdit* summary = message_text(QString::fromStdString(shown.summary));
+        summary->setAccessibleName("Details");
+        grid->addWidget(summary, 1, 1);
     }
-    grid->addWidget(buttons, 2, 0, 1, 2);
+    if (!shown.full_list.empty())
+        offer_full_list(grid, buttons, QString::fromStdString(shown.full_list));
+    grid->addWidget(buttons, 3, 0, 1, 2);
     // A screen reader announces the box with what it says, as it does a system's message box,
     // without the user having to go looking for the text.
     box.setAccessibleName(QString::fromStdString(shown.title));
     box.setAccessibleDescription(QString::fromStdString(
-        shown.details.empty() ? shown.text : shown.text + "\n" + shown.details));
+        shown.summary.empty() ? shown.text : shown.text + "\n" + shown.summary));
     grid->setSizeConstraint(QLayout::SetFixedSize);
     // Return and Escape close the box at once, and Tab reaches the text.
     buttons->button(QDialogButtonBox::Ok)->setFocus();
