@@ -221,6 +221,62 @@ TEST(faults, a_folder_replaced_during_the_batch_keeps_every_file_and_is_no_succe
     EXPECT_EQ(complete, 30u);
 }
 
+// Another program renames a folder the pattern leads into, below the batch's folder or above it,
+// and makes a new one of the same name: the files still go to the folder first written into, and
+// the batch names that folder in place of a success.
+struct moved_case {
+    const char* name;
+    std::string pattern, moved; // the folder renamed, relative to the batch's
+};
+
+const moved_case moved_cases[] = {
+    {"sub_folder", "sub/{i}", "sub"},
+    {"folder_reached_by_dots", "../../b/{i}", "../../b"},
+};
+
+void PrintTo(const moved_case& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class moved_mid_batch : public testing::TestWithParam<moved_case> {};
+
+TEST_P(moved_mid_batch, is_named_and_keeps_every_file) {
+    const moved_case& row = GetParam();
+    temp_folder root;
+    const fs::path folder = root.path / "a" / "g";
+    fs::create_directories(folder / "sub");
+    fs::create_directories(root.path / "b");
+    const fs::path target = (folder / row.moved).lexically_normal();
+    const fs::path away = target.parent_path() / (target.filename().string() + "-moved");
+    bool moved = false;
+    std::string what = "<no failure>";
+    try {
+        generate_files(20, folder.string(), row.pattern, 1, 1, "bin", [&](const batch_progress& p) {
+            if (p.files_done == 3 && !moved) {
+                fs::rename(target, away);
+                fs::create_directory(target);
+                moved = true;
+            }
+            return true;
+        });
+    } catch (const generate_error& e) {
+        what = e.what();
+    }
+    EXPECT_EQ(what, "'" + folder.string() + "/" + row.moved +
+                        "' is no longer the folder this batch wrote into: another program moved "
+                        "it or put another in its place while the batch ran. All 20 files are "
+                        "complete and safe, in the folder that was at that path when the batch "
+                        "began.");
+    EXPECT_TRUE(fs::is_empty(target));
+    std::size_t complete = 0;
+    for (const auto& entry : fs::directory_iterator(away))
+        complete += fs::file_size(entry.path()) == megabyte;
+    EXPECT_EQ(complete, 20u);
+}
+
+INSTANTIATE_TEST_SUITE_P(folders, moved_mid_batch, testing::ValuesIn(moved_cases),
+                         [](const auto& row) { return std::string(row.param.name); });
+
 // The longest path Linux takes names the folder; each file is made relative to it, so that the
 // file's own path may be longer still.
 TEST(faults, a_folder_path_as_long_as_the_system_takes_is_taken_as_given) {

@@ -1,10 +1,12 @@
 // Under Wine, another program on the same Linux machine can swap the batch's folder with another
 // in one step (renameat2 with RENAME_EXCHANGE), which no Windows program can stop. Every file
-// still goes into the folder the batch began in, and the message says where they are.
+// still goes into the folder the batch began in, and the message says where they are. And on
+// Windows as under Wine, Cancel removes the file being written whatever its folder's path.
 #include "generator.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
+#include <set>
 #include <windows.h>
 
 namespace fs = std::filesystem;
@@ -59,11 +61,11 @@ const swap_case swap_cases[] = {
      moved + "All 40 files are complete and safe, in the folder that was at that path when the "
              "batch began.",
      40},
-    // Wine would remove the file by the name it had at its opening, which now names another.
+    // Wine would remove the file by its path, which now leads into the other folder.
     {"cancelled", 6,
      "The batch was cancelled; complete files: 5.\n\nCannot remove '<out>/6.bin': another program "
-     "moved its folder while the batch ran\nEach file that could not be removed stays as far as it "
-     "got, and may not be on the device.\n\n" +
+     "moved it or its folder while the batch ran\nEach file that could not be removed stays as "
+     "far as it got, and may not be on the device.\n\n" +
          moved +
          "Every file this message does not name is complete and safe, in the folder that was at "
          "that path when the batch began.",
@@ -111,6 +113,75 @@ TEST_P(swapped_folder, keeps_every_file_in_the_folder_the_batch_began_in) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ways, swapped_folder, testing::ValuesIn(swap_cases),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// Cancel removes the file being written wherever it is: in a folder whose name ends in a dot, which
+// Windows' own tidying of a path would drop, and beyond 260 characters.
+struct cancel_case {
+    const char* name;
+    std::wstring folder; // below the temporary folder
+    std::string pattern;
+};
+
+const cancel_case cancel_cases[] = {
+    {"a_folder_ending_in_a_dot", L"dir.", ""},
+    {"a_sub_folder_ending_in_a_dot", L"out\\d.", "d.\\{i}"},
+    {"a_path_beyond_260_characters",
+     L"long\\" + std::wstring(120, L'a') + L"\\" + std::wstring(120, L'b'), ""},
+};
+
+void PrintTo(const cancel_case& row, std::ostream* os) {
+    *os << row.name;
+}
+
+// The names in a folder given by a path that Windows takes name by name.
+std::set<std::wstring> names_in(const std::wstring& folder) {
+    std::set<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    const HANDLE listing = ::FindFirstFileW((folder + L"\\*").c_str(), &found);
+    for (bool more = listing != INVALID_HANDLE_VALUE; more; more = ::FindNextFileW(listing, &found))
+        if (found.cFileName != std::wstring(L".") && found.cFileName != std::wstring(L".."))
+            names.insert(found.cFileName);
+    if (listing != INVALID_HANDLE_VALUE)
+        ::FindClose(listing);
+    return names;
+}
+
+// Removes such a folder with everything in it, which the standard library cannot: it tidies the
+// trailing dot away.
+void remove_tree(const std::wstring& folder) {
+    for (const std::wstring& name : names_in(folder))
+        if (!::DeleteFileW((folder + L"\\" + name).c_str()))
+            remove_tree(folder + L"\\" + name);
+    ::RemoveDirectoryW(folder.c_str());
+}
+
+class cancelled_anywhere : public testing::TestWithParam<cancel_case> {};
+
+TEST_P(cancelled_anywhere, removes_the_file_being_written) {
+    const cancel_case& row = GetParam();
+    temp_folder root;
+    // Made and read by a path that Windows takes name by name, as the batch takes every path.
+    const std::wstring made = L"\\\\?\\" + root.path.wstring() + L"\\" + row.folder;
+    for (auto end = made.find(L'\\', root.path.wstring().size() + 5);;
+         end = made.find(L'\\', end + 1)) {
+        ::CreateDirectoryW(made.substr(0, end).c_str(), nullptr);
+        if (end == std::wstring::npos)
+            break;
+    }
+    const fs::path folder = root.path / row.folder;
+    const fs::path batch = row.pattern.empty() ? folder : folder.parent_path();
+    EXPECT_THROW(generate_files(5, utf8_of(batch), row.pattern, 2, 2, "bin",
+                                [](const batch_progress& p) {
+                                    return !(p.files_done == 2 && p.file_bytes_written > 0);
+                                }),
+                 generate_cancelled);
+    EXPECT_EQ(names_in(made), (std::set<std::wstring>{L"1.bin", L"2.bin"}));
+    const auto top = row.folder.find(L'\\');
+    remove_tree(L"\\\\?\\" + root.path.wstring() + L"\\" + row.folder.substr(0, top));
+}
+
+INSTANTIATE_TEST_SUITE_P(folders, cancelled_anywhere, testing::ValuesIn(cancel_cases),
                          [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace

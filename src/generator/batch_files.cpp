@@ -26,7 +26,7 @@ constexpr std::size_t max_folders = 64;
 
 batch_files::batch_files(const std::string& folder, const std::string& first_file,
                          std::int64_t limit, std::size_t hold)
-    : folder_(open_folder(folder, first_file)), limit_(limit),
+    : folder_(open_folder(folder, first_file)), identity_(identity_of(folder_)), limit_(limit),
       hold_(std::max<std::size_t>(files_to_hold(folder_, hold), 1)) {}
 
 batch_files::~batch_files() {
@@ -99,6 +99,10 @@ batch_files::entry_folder(const std::string& folder_part, const std::string& pat
             opened = std::make_shared<folder_record>(open_entry_folder(folder_, folder_part, path));
         }))
         return nullptr;
+    const file_identity identity = identity_of(opened->folder);
+    const auto [seen, first] =
+        seen_.try_emplace(folder_part, seen_folder{opened->folder, identity});
+    seen->second.moved = seen->second.moved || (!first && seen->second.identity != identity);
     return folders_.emplace(folder_part, opened).first->second;
 }
 
@@ -163,9 +167,10 @@ void batch_files::remove(file_record& file) {
     release(file);
     const std::string path = file.path, entry = file.entry;
     const std::shared_ptr<folder_record> folder = file.folder;
+    const new_file made = file.writer;
     std::erase_if(records_, [&](const auto& record) { return record.get() == &file; });
     try {
-        remove_new_file(folder->folder, entry, path);
+        remove_new_file(folder->folder, entry, path, made);
     } catch (const generate_error& e) {
         other_lines_.push_back(e.what());
         kept_unremoved_ = true;

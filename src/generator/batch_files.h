@@ -24,6 +24,13 @@ struct batch_ending {
     std::optional<batch_failure> failure;
     // One line for each file or folder that is not safe, and what that means.
     std::vector<std::string> unsafe;
+    // The folders whose paths no longer lead to the folders the batch wrote into: the batch's
+    // own, or else each other one it wrote into, as a sub-folder or one reached by "..".
+    struct moved_folder {
+        std::string path; // as messages name it
+        folder_at_path now;
+    };
+    std::vector<moved_folder> moved;
 };
 
 // Writes the files one after the other into the folder the batch began in, and keeps the
@@ -80,9 +87,6 @@ class batch_files {
     // How many complete files are still to be flushed.
     std::int64_t files_to_make_safe() const;
 
-    // Where the folder's path leads now, against the folder the batch writes into.
-    folder_at_path where_path_leads() const;
-
   private:
     struct folder_record;
     struct file_record;
@@ -116,8 +120,10 @@ class batch_files {
     bool is_safe(const file_record& file) const;
     void drop_safe_records();
     std::vector<std::string> unsafe_lines() const;
+    std::vector<batch_ending::moved_folder> moved_folders() const;
 
     held_folder folder_;
+    file_identity identity_; // of the batch's folder
     std::int64_t limit_;
     std::size_t hold_;
     std::size_t held_ = 0; // files held open now
@@ -129,6 +135,14 @@ class batch_files {
     bool removal_due_ = false;                 // of the files made after that one
     // The folders that new entries go into, by the folder part of their names.
     std::map<std::string, std::shared_ptr<folder_record>> folders_;
+    // Every other folder that got an entry, by the folder part of the names, as it was when the
+    // batch first opened it, to be checked at the end; moved if it was another at a later opening.
+    struct seen_folder {
+        held_folder folder;
+        file_identity identity;
+        bool moved = false;
+    };
+    std::map<std::string, seen_folder> seen_;
     // Folders that lost an entry the batch removed, kept until they are flushed.
     std::vector<std::shared_ptr<folder_record>> emptied_;
     // Every file made since the oldest one that is not safe yet, oldest first: those a failure may

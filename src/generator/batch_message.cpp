@@ -75,14 +75,16 @@ generate_cancelled::generate_cancelled(std::int64_t done)
     : std::runtime_error(cancelled_text(done)), files_done(done) {}
 
 void report(const batch_plan& plan, const batch_progress& state, const writing_end& written,
-            const batch_ending& ending, const folder_at_path& where) {
+            const batch_ending& ending) {
     const std::optional<batch_failure>& failure =
         written.failure ? written.failure : ending.failure;
     const bool complete =
         written.how == writing_end::all_written && !failure && ending.unsafe.empty();
     const std::string unsafe = listed(ending.unsafe);
-    const std::string moved =
-        where_the_files_are(plan.folder, where, complete ? plan.files_len : 0);
+    std::string moved;
+    for (const batch_ending::moved_folder& folder : ending.moved)
+        moved = joined(
+            {moved, where_the_files_are(folder.path, folder.now, complete ? plan.files_len : 0)});
     if (failure) {
         const bool full = failure->of == batch_failure::kind::no_room;
         raise(failure->of,

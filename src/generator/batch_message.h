@@ -13,4 +13,4 @@
 // after a blank line each file or folder that is not safe, and where the folder went when its
 // path no longer leads to the folder the batch wrote into.
 void report(const batch_plan& plan, const batch_progress& state, const writing_end& written,
-            const batch_ending& ending, const folder_at_path& where);
+            const batch_ending& ending);

@@ -31,7 +31,7 @@ batch_ending batch_files::finish(bool stopped,
             step_done();
         }
     flush_folders(step_done);
-    batch_ending ending{failure_, unsafe_lines()};
+    batch_ending ending{failure_, unsafe_lines(), moved_folders()};
     for (const auto& file : records_)
         release(*file);
     records_.clear();
@@ -46,8 +46,22 @@ std::int64_t batch_files::files_to_make_safe() const {
     });
 }
 
-folder_at_path batch_files::where_path_leads() const {
-    return ::where_path_leads(folder_);
+// The batch's folder, when its path leads elsewhere, stands for every folder below it.
+std::vector<batch_ending::moved_folder> batch_files::moved_folders() const {
+    const folder_at_path own = where_path_leads(folder_, identity_);
+    if (own.leads != folder_at_path::held)
+        return {{folder_.path, own}};
+    std::vector<batch_ending::moved_folder> moved;
+    for (const auto& [part, seen] : seen_) {
+        // Reached by another way, as "sub/..", the batch's own folder is where its path leads.
+        if (seen.identity == identity_)
+            continue;
+        const folder_at_path now = seen.moved ? folder_at_path{folder_at_path::elsewhere}
+                                              : where_path_leads(seen.folder, seen.identity);
+        if (now.leads != folder_at_path::held)
+            moved.push_back({seen.folder.path, now});
+    }
+    return moved;
 }
 
 std::int64_t batch_files::on_the_way() const {

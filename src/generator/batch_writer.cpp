@@ -74,7 +74,6 @@ batch_ending batch_writer::finish(bool stopped) {
     if (!files_)
         return {};
     batch_ending ending = files_->finish(stopped, tell);
-    where_ = files_->where_path_leads();
     files_.reset();
     return ending;
 }

@@ -29,8 +29,6 @@ class batch_writer {
     batch_ending finish(bool stopped);
 
     const batch_progress& state() const { return state_; }
-    // Where the folder's path led when the files were finished, against the folder they went to.
-    const folder_at_path& where_path_led() const { return where_; }
 
   private:
     bool go_on() { return !progress_ || progress_(state_); }
@@ -40,5 +38,4 @@ class batch_writer {
     const progress_callback& progress_;
     batch_progress state_;
     std::optional<batch_files> files_; // from the first file on
-    folder_at_path where_{folder_at_path::held};
 };

@@ -16,5 +16,5 @@ void generate_files(std::int64_t files_len, const std::string& folder,
     // Every outcome, success, cancel or failure, flushes what the batch created before the
     // caller hears of it, so that no file it reports can still be lost.
     const batch_ending ending = writer.finish(written.how != writing_end::all_written);
-    report(plan, writer.state(), written, ending, writer.where_path_led());
+    report(plan, writer.state(), written, ending);
 }

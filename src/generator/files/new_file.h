@@ -30,14 +30,24 @@ held_folder open_folder(const std::string& folder, const std::string& first_file
 // Closes a folder; what closing says changes nothing for what was already flushed.
 void close_folder(const held_folder& folder);
 
-// Where the folder's path leads now: to the folder held; elsewhere, to nothing or to a folder that
-// was renamed there or made anew after another program moved the held one away; or nowhere it can
-// tell, since the path cannot be followed, with the system's reason.
+// What tells one file or folder from every other on the machine: its volume and its number there.
+struct file_identity {
+    std::uint64_t volume = 0, index = 0;
+    bool operator==(const file_identity&) const = default;
+};
+
+// The identity of the folder held.
+file_identity identity_of(const held_folder& folder);
+
+// Where the folder's path leads now, against the folder that had the identity `was` when it was
+// held: to that folder; elsewhere, to nothing or to a folder that was renamed there or made anew
+// after another program moved that one away; or nowhere it can tell, since the path cannot be
+// followed, with the system's reason. The folder need no longer be held.
 struct folder_at_path {
     enum { held, elsewhere, unreachable } leads;
     std::string reason = {};
 };
-folder_at_path where_path_leads(const held_folder& folder);
+folder_at_path where_path_leads(const held_folder& folder, const file_identity& was);
 
 // Where a new file of a batch goes: the folder part of its name ("" where it has none), which
 // the file system resolves from the batch's folder, and the file's own name in that folder.
@@ -60,6 +70,9 @@ held_folder open_entry_folder(const held_folder& batch, const std::string& folde
 struct new_file {
     native_file handle;
     bool around_cache;
+    // Where removing the file by its name could reach another's file, as on Windows, its identity,
+    // for removal to check; elsewhere none.
+    file_identity identity = {};
 };
 
 // Creates entry in the folder, exclusively for writing: an existing file, folder or link there
@@ -93,9 +106,10 @@ void close_file(native_file file, const std::string& path);
 // Closes file when a failure is already on its way, which whatever closing says would not change.
 void abandon_file(native_file file);
 
-// Removes entry, which the batch has just created and closed, from the folder. Throws
-// generate_error naming path.
-void remove_new_file(const held_folder& folder, const std::string& entry, const std::string& path);
+// Removes entry, which the batch has just created as `made` and closed, from the folder, and never
+// a file that another program put in its place. Throws generate_error naming path.
+void remove_new_file(const held_folder& folder, const std::string& entry, const std::string& path,
+                     const new_file& made);
 
 // The path of a file of the folder, as messages name it.
 std::string path_in(const held_folder& folder, const std::string& name);

@@ -121,17 +121,23 @@ void close_folder(const held_folder& folder) {
     ::close(fd_of(folder));
 }
 
-folder_at_path where_path_leads(const held_folder& folder) {
-    struct stat held {
-    }, now{};
+file_identity identity_of(const held_folder& folder) {
+    struct stat held {};
+    if (::fstat(fd_of(folder), &held) != 0)
+        return {};
+    return {static_cast<std::uint64_t>(held.st_dev), static_cast<std::uint64_t>(held.st_ino)};
+}
+
+folder_at_path where_path_leads(const held_folder& folder, const file_identity& was) {
+    struct stat now {};
     if (::stat(folder_path(folder.path), &now) != 0)
         return errno == ENOENT || errno == ENOTDIR
                    ? folder_at_path{folder_at_path::elsewhere}
                    : folder_at_path{folder_at_path::unreachable,
                                     std::generic_category().message(errno)};
-    const bool same = ::fstat(fd_of(folder), &held) == 0 && held.st_dev == now.st_dev &&
-                      held.st_ino == now.st_ino;
-    return {same ? folder_at_path::held : folder_at_path::elsewhere};
+    const file_identity found{static_cast<std::uint64_t>(now.st_dev),
+                              static_cast<std::uint64_t>(now.st_ino)};
+    return {found == was ? folder_at_path::held : folder_at_path::elsewhere};
 }
 
 entry_place place_of(const std::string& name) {
@@ -226,7 +232,9 @@ void abandon_file(native_file file) {
     ::close(static_cast<int>(file));
 }
 
-void remove_new_file(const held_folder& folder, const std::string& entry, const std::string& path) {
+// The held folder is the one the file was made in, and its entry is the file's name there.
+void remove_new_file(const held_folder& folder, const std::string& entry, const std::string& path,
+                     const new_file&) {
     if (::unlinkat(fd_of(folder), entry.c_str(), 0) != 0)
         fail("remove", path, errno);
 }

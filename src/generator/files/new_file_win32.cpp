@@ -97,12 +97,13 @@ held_folder open_by_path(const std::wstring& path, const std::string& shown,
     return folder_opened(handle, shown, flushable);
 }
 
-// Whether two handles are of one file or folder.
-bool same_file(HANDLE one, HANDLE other) {
-    BY_HANDLE_FILE_INFORMATION a{}, b{};
-    return ::GetFileInformationByHandle(one, &a) && ::GetFileInformationByHandle(other, &b) &&
-           a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
-           a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+// The volume's serial number and the file's index on it; none where Windows cannot tell.
+file_identity identity_of(HANDLE file) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(file, &info))
+        return {};
+    return {info.dwVolumeSerialNumber,
+            static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow};
 }
 
 [[noreturn]] void refuse_write(const std::string& path, DWORD error, DWORD written) {
@@ -130,25 +131,6 @@ void write_all(HANDLE file, const std::string& path, const char* zeros, DWORD le
     }
 }
 
-// Whether the name Windows gives the open file still leads to it. Wine removes a file by the
-// name it had when it was opened, which after a rename of its folder may name another's file.
-bool named_as_opened(HANDLE file) {
-    std::wstring name(32768, L'\0');
-    const DWORD length =
-        ::GetFinalPathNameByHandleW(file, name.data(), static_cast<DWORD>(name.size()), 0);
-    if (length == 0 || length >= name.size())
-        return false;
-    name.resize(length);
-    const HANDLE found = ::CreateFileW(
-        name.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (found == INVALID_HANDLE_VALUE)
-        return false;
-    const bool same = same_file(file, found);
-    ::CloseHandle(found);
-    return same;
-}
-
 } // namespace
 
 held_folder open_folder(const std::string& folder, const std::string& first_file) {
@@ -164,7 +146,11 @@ void close_folder(const held_folder& folder) {
     ::CloseHandle(handle_of(folder.handle));
 }
 
-folder_at_path where_path_leads(const held_folder& folder) {
+file_identity identity_of(const held_folder& folder) {
+    return identity_of(handle_of(folder.handle));
+}
+
+folder_at_path where_path_leads(const held_folder& folder, const file_identity& was) {
     const HANDLE now =
         ::CreateFileW(windows_path(folder.resolved, "find").c_str(), FILE_READ_ATTRIBUTES,
                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -175,7 +161,7 @@ folder_at_path where_path_leads(const held_folder& folder) {
                    ? folder_at_path{folder_at_path::elsewhere}
                    : folder_at_path{folder_at_path::unreachable, windows_reason(error)};
     }
-    const bool same = same_file(handle_of(folder.handle), now);
+    const bool same = identity_of(now) == was;
     ::CloseHandle(now);
     return {same ? folder_at_path::held : folder_at_path::elsewhere};
 }
@@ -188,8 +174,10 @@ entry_place place_of(const std::string& name) {
     return {name.substr(start, separator - start), name.substr(separator + 1)};
 }
 
-held_folder open_entry_folder(const held_folder& batch, const std::string& folder_part,
-                              const std::string& file) {
+namespace {
+
+held_folder entry_folder_of(const held_folder& batch, const std::string& folder_part,
+                            const std::string& file) {
     const std::string shown = folder_part.empty() ? batch.path : path_in(batch, folder_part);
     const auto below = names_below(batch, folder_part, "create");
     // Windows has no ".." relative to a handle, so a folder above the batch's is found by its
@@ -212,6 +200,17 @@ held_folder open_entry_folder(const held_folder& batch, const std::string& folde
     if (error != ERROR_SUCCESS)
         fail_folder(file, shown, error);
     return folder_opened(handle, shown, flushable);
+}
+
+} // namespace
+
+held_folder open_entry_folder(const held_folder& batch, const std::string& folder_part,
+                              const std::string& file) {
+    held_folder opened = entry_folder_of(batch, folder_part, file);
+    // Where the folder's path leads at the end of the batch is found by this path.
+    opened.resolved =
+        folder_part.empty() ? batch.resolved : resolved_in(batch, folder_part, "create");
+    return opened;
 }
 
 new_file create_new_file(const held_folder& folder, const std::string& entry,
@@ -239,7 +238,7 @@ new_file create_new_file(const held_folder& folder, const std::string& entry,
         ::CloseHandle(file);
         fail_because("create", path, "it opens as a device, not as a file on a disk");
     }
-    return {reinterpret_cast<native_file>(file), around_cache};
+    return {reinterpret_cast<native_file>(file), around_cache, identity_of(file)};
 }
 
 void write_zeros(new_file& file, const std::string& path, std::int64_t offset,
@@ -283,17 +282,25 @@ void abandon_file(native_file file) {
     ::CloseHandle(handle_of(file));
 }
 
-void remove_new_file(const held_folder& folder, const std::string& entry, const std::string& path) {
-    HANDLE file = nullptr;
-    const DWORD error = open_in(handle_of(folder.handle), wide_name(entry, "remove", path),
-                                DELETE | FILE_READ_ATTRIBUTES,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN,
-                                FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT, file);
+// Wine removes a file by the name it was opened by, so the entry is opened by the path the folder
+// had when the batch opened it, which the batch built name by name (a trailing dot or a length
+// beyond 260 characters stands as it is), and removed only if that path still leads to the file
+// the batch made: after another program moved the folder it may lead to another's file.
+void remove_new_file(const held_folder& folder, const std::string& entry, const std::string& path,
+                     const new_file& made) {
+    const HANDLE file = ::CreateFileW(
+        windows_path_in(folder, entry, "remove").c_str(), DELETE | FILE_READ_ATTRIBUTES,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+        FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const DWORD error = file == INVALID_HANDLE_VALUE ? ::GetLastError() : ERROR_SUCCESS;
+    const std::string moved = "another program moved it or its folder while the batch ran";
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+        fail_because("remove", path, moved);
     if (error != ERROR_SUCCESS)
         fail_windows("remove", path, error);
-    if (!named_as_opened(file)) {
+    if (identity_of(file) != made.identity) {
         ::CloseHandle(file);
-        fail_because("remove", path, "another program moved its folder while the batch ran");
+        fail_because("remove", path, moved);
     }
     FILE_DISPOSITION_INFO removal{TRUE};
     const bool removed =

@@ -151,6 +151,11 @@ std::wstring windows_path_in(const held_folder& folder, const std::string& name,
     return with_names(base, relative, keep);
 }
 
+std::string resolved_in(const held_folder& folder, const std::string& name,
+                        std::string_view operation) {
+    return narrow(windows_path_in(folder, name, operation));
+}
+
 std::optional<std::wstring> names_below(const held_folder& folder, const std::string& folder_part,
                                         std::string_view operation) {
     if (folder_part.empty())

@@ -24,6 +24,10 @@ std::string resolved_folder(const std::string& folder, std::string_view operatio
 std::wstring windows_path_in(const held_folder& folder, const std::string& name,
                              std::string_view operation);
 
+// The same path in UTF-8, as held_folder::resolved keeps it.
+std::string resolved_in(const held_folder& folder, const std::string& name,
+                        std::string_view operation);
+
 // Where folder_part leads from the held folder, resolved name by name as Windows resolves a
 // path: the names below the folder, separated by backslashes ("" for the folder itself), or
 // nothing where ".." leads out of it. Throws generate_error as windows_path_in.
