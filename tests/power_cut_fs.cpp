@@ -1,15 +1,19 @@
-// A FUSE file system that keeps, beside what programs see, only what was flushed, as a disk keeps
-// through a power cut: a file's data and size once the file is flushed (fsync or fdatasync), a
-// folder's creations, removals and renames once the folder is flushed, and a new file or folder
-// at all only once it was flushed itself. Writing "cut" to /.power drops everything else and
+// A FUSE file system of the tests' own, which can be made small, failing or slow, and which keeps,
+// beside what programs see, only what was flushed, as a disk keeps through a power cut: a file's
+// data and size once the file is flushed (fsync or fdatasync), a folder's creations, removals and
+// renames once the folder is flushed, and a new file or folder at all only once it was flushed
+// itself. Writing "cut" to /.power drops everything else and
 // fails every write from then on, as a disk without power does, until "revive"; "settle" keeps
 // everything as it stands, as before a test. It answers every flush itself: a file system that
 // answered ENOSYS would have the kernel take over and call every flush a success.
 //   power_cut_fs <mount point> [--journal] [--capacity=MiB] [--full-errno=N] [--fail-fsync=NAME]
+//                [--slow-after=MiB --slow-rate=KiB/s]
 // With --journal, a folder's flush keeps its new files too, with what their own flushes kept of
 // their data, as the journal of ext4, XFS or btrfs carries new inodes with their entries.
 // --capacity makes the disk that small, and a write beyond it fails with errno N (ENOSPC unless
 // told): a FUSE FAT driver says EPERM. --fail-fsync fails every flush of a file so named with EIO.
+// --slow-after makes the disk write at --slow-rate once it has taken that much, as a USB stick
+// does once its cache is full.
 #define FUSE_USE_VERSION 31
 
 #include <algorithm>
@@ -20,6 +24,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -46,6 +51,7 @@ struct disk {
     int full_errno = ENOSPC;
     std::uint64_t allocated = 0; // by what programs see, in whole blocks
     std::string fail_fsync;
+    std::uint64_t written = 0, slow_after = ~0ull, slow_rate = 0; // bytes, and bytes a second
     bool journal = false;
     bool dead = false;
 } state;
@@ -270,6 +276,9 @@ int on_write(const char* path, const char* buffer, size_t size, off_t offset, fu
         resize(*at, start + count);
     std::copy_n(buffer, count, at->data.begin() + static_cast<std::ptrdiff_t>(start));
     mark_changed(*at, start, start + count);
+    state.written += count;
+    if (state.written > state.slow_after && state.slow_rate > 0)
+        ::usleep(static_cast<useconds_t>(count * 1'000'000 / state.slow_rate));
     return static_cast<int>(count);
 }
 
@@ -408,6 +417,10 @@ int main(int argc, char** argv) {
     if (const std::string full = option(argc, argv, "--full-errno"); !full.empty())
         state.full_errno = std::stoi(full);
     state.fail_fsync = option(argc, argv, "--fail-fsync");
+    if (const std::string after = option(argc, argv, "--slow-after"); !after.empty())
+        state.slow_after = std::stoull(after) << 20;
+    if (const std::string rate = option(argc, argv, "--slow-rate"); !rate.empty())
+        state.slow_rate = std::stoull(rate) << 10;
     for (int i = 2; i < argc; ++i)
         state.journal = state.journal || std::string(argv[i]) == "--journal";
     fuse_operations ops{};

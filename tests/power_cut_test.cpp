@@ -3,6 +3,7 @@
 // survive whole, and nothing the batch removed may come back.
 #include "device_flush.h"
 #include "generator.h"
+#include "own_disk.h"
 #include "temp_folder.h"
 
 #include <csignal>
@@ -21,53 +22,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-bool run(const std::string& command) {
-    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// tests/power_cut_fs mounted for the test, with the options given; needs root and /dev/fuse.
-struct power_cut_disk {
-    temp_folder root;
-    const fs::path mount_point = root.path / "mnt";
-    pid_t daemon = -1;
-    bool mounted = false;
-
-    explicit power_cut_disk(const std::vector<std::string>& options = {}) {
-        if (::geteuid() != 0 || !fs::exists("/dev/fuse"))
-            return;
-        fs::create_directory(mount_point);
-        daemon = ::fork();
-        if (daemon == 0) {
-            std::vector<const char*> argv{POWER_CUT_FS, mount_point.c_str()};
-            for (const std::string& option : options)
-                argv.push_back(option.c_str());
-            argv.push_back(nullptr);
-            ::execv(POWER_CUT_FS, const_cast<char* const*>(argv.data()));
-            ::_exit(127);
-        }
-        constexpr long fuse_magic = 0x65735546;
-        for (int tries = 0; tries < 200 && !mounted; ++tries) {
-            struct statfs st {};
-            mounted = ::statfs(mount_point.c_str(), &st) == 0 && st.f_type == fuse_magic;
-            if (!mounted)
-                ::usleep(10'000);
-        }
-    }
-    ~power_cut_disk() {
-        if (mounted)
-            run("umount -l " + mount_point.string());
-        if (daemon > 0) {
-            ::kill(daemon, SIGTERM);
-            ::waitpid(daemon, nullptr, 0);
-        }
-    }
-    // "settle" keeps everything as it stands, "cut" drops what was not flushed and fails every
-    // write until "revive".
-    void tell(const std::string& command) const {
-        std::ofstream(mount_point / ".power") << command << std::flush;
-    }
-};
 
 // Every file under folder, by its path below it, with its size.
 std::map<std::string, std::uintmax_t> files_under(const fs::path& folder) {

@@ -1,5 +1,6 @@
 #include "generator_window.h"
 
+#include "batch_thread.h"
 #include "form_keys.h"
 #include "form_widgets.h"
 #include "pattern_hint.h"
@@ -10,9 +11,12 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QEventLoop>
+#include <QEventLoopLocker>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 
 namespace {
 
@@ -33,6 +37,54 @@ form_texts read_form(const form_fields& form) {
             text_of(form.max_size_var),       form.ext_selector->currentText().toStdString()};
 }
 
+// How often the window looks at the batch: whether it has ended, whether to stop it, and what to
+// draw, which the dialog paces itself.
+constexpr auto look_every = std::chrono::milliseconds(10);
+
+// Runs the batch on a thread of its own while the window's event loop turns, shows its progress,
+// and returns its message once it has ended. A close of the window, a request from outside and
+// Cancel all stop it the same way; stopped says whether one of the first two did.
+message follow_batch(const form_texts& texts, QWidget* root, const window_dialogs& dialogs,
+                     taskbar_progress& taskbar, bool& stopped) {
+    const stop_signals outside;
+    const bool was_shown = root->isVisible();
+    // The last window closed meanwhile ends the program only once the batch has ended.
+    const QEventLoopLocker batch_running;
+    batch_thread batch(
+        [texts](const progress_callback& told) { return generate_action(texts, told); });
+    std::optional<batch_progress> last;
+    // Cancel is heard at once, and the dialog says "Stopping…" at once.
+    progress_view view(
+        root, dialogs.progress_delay,
+        [&] {
+            batch.stop();
+            if (last)
+                view.show(*last, true);
+        },
+        &taskbar);
+    const auto show = [&] {
+        if (last)
+            view.show(*last, batch.stop_asked());
+    };
+    QEventLoop loop;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (outside.requested() || (was_shown && !root->isVisible()))
+            batch.stop();
+        if (auto told = batch.latest())
+            last = std::move(told);
+        show();
+        if (batch.finished())
+            loop.quit();
+    });
+    look.start(look_every);
+    loop.exec();
+    if (!batch.finished())
+        batch.stop();
+    stopped = outside.requested() || (was_shown && !root->isVisible());
+    return batch.outcome();
+}
+
 // Runs one batch from the form as it stands, with the form disabled and its progress shown, and
 // returns what to tell. stopped says whether a close of the window or a request from outside
 // ended it, as Cancel does.
@@ -43,15 +95,7 @@ message run_batch(const form_fields& form, QWidget* root, const window_dialogs& 
     QWidget* focused = QApplication::focusWidget();
     set_form_enabled(root, false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const message outcome = [&] {
-        const stop_signals outside;
-        const bool was_shown = root->isVisible();
-        progress_follower follower(
-            root, dialogs.progress_delay, [&] { return outside.requested(); }, &taskbar);
-        const message shown = generate_action(texts, follower.callback());
-        stopped = outside.requested() || (was_shown && !root->isVisible());
-        return shown;
-    }();
+    const message outcome = follow_batch(texts, root, dialogs, taskbar, stopped);
     QApplication::restoreOverrideCursor();
     set_form_enabled(root, true);
     if (focused)

@@ -6,17 +6,8 @@
 
 namespace {
 
-// Often enough to look alive and to answer Cancel at once, seldom enough that drawing costs the
-// batch nothing: an update costs about 0.1 ms, the creation of an empty file a fifth of that.
+// Often enough to look alive, seldom enough that drawing costs nothing the batch would notice.
 constexpr auto update_every = std::chrono::milliseconds(40);
-// Between updates the event loop still runs this often, without drawing, for what asks of the
-// window and waits for an answer: a screen reader reads the window one query at a time, and
-// running an event loop with nothing to draw costs a few microseconds.
-constexpr auto listen_every = std::chrono::milliseconds(5);
-
-// A file this large gets its end shown at once: seeing the count of complete files move is the
-// point of watching a batch of large files.
-constexpr std::int64_t large_file = 64 * 1'048'576;
 
 std::unique_ptr<QProgressDialog> open_dialog(QWidget* parent, const batch_progress& p) {
     auto dialog = std::make_unique<QProgressDialog>(parent);
@@ -58,40 +49,35 @@ QString fitted(const QLabel* label, QString text) {
 
 } // namespace
 
-progress_follower::progress_follower(QWidget* parent, std::chrono::milliseconds delay,
-                                     std::function<bool()> stop_asked, taskbar_progress* taskbar)
-    : parent_(parent), delay_(delay), stop_asked_(std::move(stop_asked)), taskbar_(taskbar),
-      window_shown_(parent->isVisible()) {}
+progress_view::progress_view(QWidget* parent, std::chrono::milliseconds delay,
+                             std::function<void()> cancel, taskbar_progress* taskbar)
+    : parent_(parent), delay_(delay), cancel_(std::move(cancel)), taskbar_(taskbar) {}
 
-bool progress_follower::follow(const batch_progress& p) {
+void progress_view::show(const batch_progress& p, bool stopping) {
     const auto now = clock::now();
-    const bool stopping = stop_heard();
     if (!dialog_ && now - started_ < delay_)
-        return !stopping;
-    if (!update_due(p, now, stopping)) {
-        if (dialog_ && now - listened_ >= listen_every)
-            return listen();
-        return !cancelled_ && !stopping;
-    }
+        return;
+    if (!update_due(p, now, stopping))
+        return;
+    if (!dialog_)
+        open(p);
     redraw(p, now, stopping);
-    const bool go_on = listen();
-    redrawn_ = listened_;
-    return go_on;
 }
 
-bool progress_follower::update_due(const batch_progress& p, clock::time_point now,
-                                   bool stopping) const {
-    const bool large_file_ended =
-        p.files_done != files_done_shown_ && file_size_shown_ >= large_file;
-    return now - redrawn_ >= update_every || large_file_ended || p.finishing != finishing_shown_ ||
+bool progress_view::update_due(const batch_progress& p, clock::time_point now,
+                               bool stopping) const {
+    return now - redrawn_ >= update_every || p.finishing != finishing_shown_ ||
            stopping != stopping_shown_;
 }
 
-void progress_follower::redraw(const batch_progress& p, clock::time_point now, bool stopping) {
-    if (!dialog_) {
-        dialog_ = open_dialog(parent_, p);
-        QApplication::changeOverrideCursor(Qt::BusyCursor);
-    }
+void progress_view::open(const batch_progress& p) {
+    dialog_ = open_dialog(parent_, p);
+    QObject::connect(dialog_.get(), &QProgressDialog::canceled, dialog_.get(),
+                     [this] { cancel_(); });
+    QApplication::changeOverrideCursor(Qt::BusyCursor);
+}
+
+void progress_view::redraw(const batch_progress& p, clock::time_point now, bool stopping) {
     transfer_.note(now, p.batch_bytes_written);
     auto* label = dialog_->findChild<QLabel*>();
     const QString text = transfer_.text(p, stopping);
@@ -100,30 +86,16 @@ void progress_follower::redraw(const batch_progress& p, clock::time_point now, b
     if (p.finishing || stopping)
         dialog_->setCancelButtonText(QString());
     tell_taskbar(p, stopping);
-    files_done_shown_ = p.files_done;
-    file_size_shown_ = p.file_bytes_total;
+    redrawn_ = now;
     finishing_shown_ = p.finishing;
     stopping_shown_ = stopping;
 }
 
-void progress_follower::tell_taskbar(const batch_progress& p, bool stopping) {
+void progress_view::tell_taskbar(const batch_progress& p, bool stopping) {
     if (!taskbar_)
         return;
-    if (stopping || (p.finishing && cancelled_))
+    if (stopping)
         taskbar_->paused();
     else
         taskbar_->show(static_cast<double>(bar_value(p)) / bar_steps);
-}
-
-// Runs the event loop once; returns whether the batch is to go on.
-bool progress_follower::listen() {
-    QApplication::processEvents();
-    listened_ = clock::now();
-    cancelled_ = dialog_->wasCanceled();
-    window_closed_ = window_shown_ && !parent_->isVisible();
-    return !cancelled_ && !stop_heard();
-}
-
-bool progress_follower::stop_heard() const {
-    return window_closed_ || (stop_asked_ && stop_asked_());
 }
