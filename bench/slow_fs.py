@@ -2,10 +2,12 @@
 the given rate, and every flush waits the given time, one after the other, as on a USB stick.
 It holds its files in a folder of the real one, and shows them at a mount point through FUSE.
 
-    slow_fs.py <backing folder> <mount point> <bytes a second> <ms a flush>
+    slow_fs.py <backing folder> <mount point> <bytes a second> <ms a flush> [fast bytes]
 
 Writes reach it one by one, as they are made, so it has no cache of its own and no burst; unlike
-the kernel's block throttle, it lets each write through as soon as its time is up."""
+the kernel's block throttle, it lets each write through as soon as its time is up. With fast
+bytes, the first that many are taken at once, as a USB stick takes what fits its cache, and the
+rest at the rate."""
 import os
 import sys
 import threading
@@ -15,8 +17,9 @@ from fusepy import FUSE, Operations
 
 
 class SlowFolder(Operations):
-    def __init__(self, root, rate, flush_seconds):
+    def __init__(self, root, rate, flush_seconds, fast_bytes):
         self.root, self.rate, self.flush_seconds = root, rate, flush_seconds
+        self.fast_bytes = fast_bytes
         self.busy = threading.Lock()
         self.free_at = time.monotonic()
 
@@ -57,7 +60,9 @@ class SlowFolder(Operations):
         return os.pread(fh, size, offset)
 
     def write(self, path, data, offset, fh):
-        self._take(len(data) / self.rate)
+        fast = min(len(data), max(self.fast_bytes, 0))
+        self.fast_bytes -= fast
+        self._take((len(data) - fast) / self.rate)
         return os.pwrite(fh, data, offset)
 
     def truncate(self, path, length, fh=None):
@@ -81,5 +86,6 @@ class SlowFolder(Operations):
 
 if __name__ == "__main__":
     root, mount_point, rate, flush_ms = sys.argv[1], sys.argv[2], float(sys.argv[3]), float(sys.argv[4])
-    FUSE(SlowFolder(root, rate, flush_ms / 1000), mount_point, foreground=True, big_writes=True,
-         max_write=1 << 20)
+    fast_bytes = int(sys.argv[5]) if len(sys.argv) > 5 else 0
+    FUSE(SlowFolder(root, rate, flush_ms / 1000, fast_bytes), mount_point, foreground=True,
+         big_writes=True, max_write=1 << 20)

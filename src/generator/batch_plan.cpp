@@ -35,13 +35,15 @@ std::int64_t byte_count(std::int64_t megabytes) {
 } // namespace
 
 batch_plan::batch_plan(std::int64_t files, std::string folder_text, const std::string& pattern,
-                       std::int64_t min_mb, std::int64_t max_mb, std::optional<std::string> ext)
+                       std::int64_t min_mb, std::int64_t max_mb, std::optional<std::string> ext) try
     : files_len(files), folder(std::move(folder_text)), names(pattern), min_size(min_mb),
       max_size(max_mb), selected_ext(std::move(ext)) {
     names.check_names_differ(files_len);
     if (max_size > max_megabytes)
         throw generate_error(fmt::format(
             "The max size of {} MB is too large; the largest is {} MB.", max_size, max_megabytes));
+} catch (const generate_error& e) {
+    throw batch_refused(e.what());
 }
 
 batch_plan::file batch_plan::draw(std::int64_t number) const {

@@ -10,7 +10,7 @@
 inline constexpr std::int64_t megabyte = 1'048'576;
 
 struct batch_plan {
-    // Throws generate_error for a bad pattern, one that names every file alike, or a max size
+    // Throws batch_refused for a bad pattern, one that names every file alike, or a max size
     // beyond what a file may hold: judged once, since a draw per file would fail at a random
     // file, quoting a random draw.
     batch_plan(std::int64_t files_len, std::string folder, const std::string& name_pattern,

@@ -20,6 +20,11 @@ struct generate_error : std::runtime_error {
     std::shared_ptr<const std::vector<std::string>> listed_;
 };
 
+// A batch refused before its first file, for its pattern or its sizes: nothing was written.
+struct batch_refused : generate_error {
+    using generate_error::generate_error;
+};
+
 // A write refused for want of room: a full disk, a quota, or a limit on a file's size. The file it
 // concerns stays as far as it got, and what was written before it is as safe as ever.
 struct no_room : generate_error {

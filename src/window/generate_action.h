@@ -19,18 +19,39 @@ struct form_texts {
 
 enum class message_kind { error, information };
 
+// How a press ended: a refusal wrote nothing; a failure may have written files.
+enum class outcome { succeeded, cancelled, refused, failed };
+
+// What a batch that ran did: its complete files, the bytes written, the time it took, and the
+// first and last files made.
+struct batch_facts {
+    std::int64_t files = 0, bytes = 0;
+    double seconds = 0;
+    std::string first, last;
+};
+
 struct message {
     message_kind kind;
     std::string title;
     // With a few lines of a long list of files that are not safe, and how many there are.
     std::string text;
-    // What a batch that ran, to its end or to Cancel, did: the amount written, the time it took,
-    // the speed, and the first and last files made; shown below the text.
+    // What a batch that ran, to its end or to Cancel, did, in words; shown below the text.
     std::string summary = {};
     // The whole of a list the text shortens, one line each, for the box's details.
     std::string full_list = {};
+    outcome ended = outcome::refused;
+    batch_facts facts = {};
+    // The text with nothing left out, for where a whole message goes, as a command's.
+    std::string complete_text = {};
+};
+
+// What the messages call the number fields: the form's labels, or a command's options.
+struct field_names {
+    std::string_view count = "Number of files", min_size = "Min size (MB)",
+                     max_size = "Max size (MB)";
 };
 
 // Parses and checks the form, writes the batch, and says how it went in one message. progress,
 // when given, follows the batch and may cancel it.
-message generate_action(const form_texts& form, const progress_callback& progress = {});
+message generate_action(const form_texts& form, const progress_callback& progress = {},
+                        const field_names& names = {});

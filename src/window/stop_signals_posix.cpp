@@ -8,11 +8,12 @@ namespace {
 
 constexpr std::array<int, 3> stopping{SIGTERM, SIGINT, SIGHUP};
 
+// The signal that asked, or 0.
 volatile std::sig_atomic_t stop_requested = 0;
 std::array<struct sigaction, stopping.size()> previous;
 
-extern "C" void note_stop(int) {
-    stop_requested = 1;
+extern "C" void note_stop(int signal) {
+    stop_requested = signal;
 }
 
 } // namespace
@@ -39,6 +40,10 @@ stop_signals::~stop_signals() {
 
 bool stop_signals::requested() const {
     return stop_requested != 0;
+}
+
+int stop_signals::exit_status() const {
+    return stop_requested != 0 ? 128 + stop_requested : 0;
 }
 
 void ignore_file_size_signal() {

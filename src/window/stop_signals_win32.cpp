@@ -56,4 +56,9 @@ bool stop_signals::requested() const {
     return stop_requested;
 }
 
+// Windows ends a program at a log-off itself; a window that stopped for one ends as it would.
+int stop_signals::exit_status() const {
+    return 0;
+}
+
 void ignore_file_size_signal() {}

@@ -7,11 +7,6 @@ namespace {
 
 using clock = transfer_text::clock;
 
-// The speed is taken over this much of the recent past, and the time left is given once the
-// speed has been measured over at least the shorter time.
-constexpr auto speed_over = std::chrono::seconds(5);
-constexpr auto steady_after = std::chrono::seconds(2);
-
 constexpr double megabyte = 1'048'576.0;
 
 QString whole(std::int64_t number) {
@@ -70,31 +65,16 @@ int bar_value(const batch_progress& p) {
     return static_cast<int>(std::clamp(done, 0.0, 1.0) * bar_steps);
 }
 
-void transfer_text::note(clock::time_point now, std::int64_t written) {
-    samples_.emplace_back(now, written);
-    while (samples_.size() > 2 && now - samples_[1].first >= speed_over)
-        samples_.pop_front();
-}
-
-std::optional<double> transfer_text::speed() const {
-    if (samples_.size() < 2 || samples_.back().first - samples_.front().first < steady_after)
-        return std::nullopt;
-    const double seconds =
-        std::chrono::duration<double>(samples_.back().first - samples_.front().first).count();
-    return static_cast<double>(samples_.back().second - samples_.front().second) / seconds;
-}
-
 QString transfer_text::text(const batch_progress& p, bool stopping) const {
     if (p.finishing || stopping)
         return finishing_text(p, stopping);
     QString pace = "Measuring the speed\u2026";
-    if (const auto per_second = speed()) {
+    if (const auto per_second = meter_.speed()) {
         pace = QString("%1 MB/s").arg(QLocale().toString(*per_second / megabyte, 'f', 1));
         const std::int64_t left =
             std::max<std::int64_t>(p.batch_bytes_expected - p.batch_bytes_written, 0);
-        if (*per_second > 0)
-            pace += ", " + time_left(std::chrono::duration_cast<clock::duration>(
-                               std::chrono::duration<double>(left / *per_second)));
+        if (const auto time = meter_.time_left(left))
+            pace += ", " + time_left(*time);
     }
     return QString("%1 of %2 files done\n%3\n%4\nWriting %5")
         .arg(whole(p.files_done), whole(p.files_total), amount_text(p), pace,

@@ -3,11 +3,9 @@
 #pragma once
 
 #include "generator.h"
+#include "speed_meter.h"
 
 #include <QString>
-#include <chrono>
-#include <deque>
-#include <optional>
 
 // Steps of the progress bar.
 inline constexpr int bar_steps = 1000;
@@ -18,19 +16,15 @@ int bar_value(const batch_progress& p);
 
 class transfer_text {
   public:
-    using clock = std::chrono::steady_clock;
+    using clock = speed_meter::clock;
 
     // Notes how much was written by now, for the speed.
-    void note(clock::time_point now, std::int64_t written);
+    void note(clock::time_point now, std::int64_t written) { meter_.note(now, written); }
 
     // Four lines: files done, megabytes written, the speed and the time left, and the file being
     // written; or what a stopping or finishing batch is doing.
     QString text(const batch_progress& p, bool stopping) const;
 
   private:
-    // Bytes a second over the recent past, once it is long enough to tell.
-    std::optional<double> speed() const;
-
-    // Bytes written at recent updates, oldest first.
-    std::deque<std::pair<clock::time_point, std::int64_t>> samples_;
+    speed_meter meter_;
 };
