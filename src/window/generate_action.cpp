@@ -31,8 +31,11 @@ message error_listing(const generate_error& failure, outcome ended) {
     const std::string all = one_per_line(lines, 0, lines.size());
     std::string text = failure.what();
     const auto at = all.empty() ? std::string::npos : text.find(all);
-    if (lines.size() <= 2 * each_end + 1 || at == std::string::npos)
-        return error(text, ended);
+    if (lines.size() <= 2 * each_end + 1 || at == std::string::npos) {
+        message shown = error(text, ended);
+        shown.unsafe = lines;
+        return shown;
+    }
     const std::string shortened =
         fmt::format("{}\n\u2026 and {} more like these; Show Details lists all {} \u2026\n{}",
                     one_per_line(lines, 0, each_end), lines.size() - 2 * each_end, lines.size(),
@@ -41,6 +44,7 @@ message error_listing(const generate_error& failure, outcome ended) {
     message shown = error(text, ended);
     shown.full_list = all;
     shown.complete_text = failure.what();
+    shown.unsafe = lines;
     return shown;
 }
 

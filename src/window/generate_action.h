@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The grey hint of the empty pattern field; a pattern equal to it counts as no pattern.
 inline constexpr std::string_view placeholder_text = R"(e.g., "file-{i}" results in "file-1.ext")";
@@ -41,8 +42,10 @@ struct message {
     std::string full_list = {};
     outcome ended = outcome::refused;
     batch_facts facts = {};
-    // The text with nothing left out, for where a whole message goes, as a command's.
+    // The text with nothing left out, for where a whole message goes, as a command's, and the
+    // files and folders it names as not safe, one line each.
     std::string complete_text = {};
+    std::vector<std::string> unsafe = {};
 };
 
 // What the messages call the number fields: the form's labels, or a command's options.
