@@ -1,0 +1,20 @@
+# bash completion for quelbrant-cli: its options, the extensions of --extension, and folders.
+_quelbrant_cli() {
+    local current=${COMP_WORDS[COMP_CWORD]} previous=${COMP_WORDS[COMP_CWORD - 1]}
+    case $previous in
+    -e | --extension)
+        mapfile -t COMPREPLY < <(compgen -W 'random zip exe txt py pdf mp4 mp3 png' -- "$current")
+        return
+        ;;
+    -p | --pattern | --min | --max | -s | --size)
+        return
+        ;;
+    esac
+    if [[ $current == -* ]]; then
+        mapfile -t COMPREPLY < <(compgen -W '--pattern --min --max --size --extension --quiet
+            --progress --no-progress --json --help --version' -- "$current")
+        return
+    fi
+    mapfile -t COMPREPLY < <(compgen -d -- "$current")
+}
+complete -o filenames -F _quelbrant_cli quelbrant-cli
