@@ -62,7 +62,10 @@ std::string progress_line::update(const batch_progress& p, bool stopping) {
     drawn_ = true;
     stopping_shown_ = stopping;
     finishing_shown_ = p.finishing;
-    return redraw_ ? "\r" + text(p, stopping) + "\x1b[K" : text(p, stopping) + "\n";
+    std::string line = redraw_ ? "\r" : "";
+    line += text(p, stopping);
+    line += redraw_ ? "\x1b[K" : "\n";
+    return line;
 }
 
 std::string progress_line::clear() const {

@@ -1,0 +1,85 @@
+// quelbrant-cli.exe as a Windows script runs it: its arguments in UTF-16, what it prints read back
+// from a pipe, and Ctrl+Break from the console it shares.
+#include "temp_folder.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <thread>
+#include <windows.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ran {
+    DWORD status;
+    std::string out; // standard output and standard error, as bytes
+};
+
+// Starts the program with a command line quoted as Windows splits it, its output on a pipe.
+struct started {
+    PROCESS_INFORMATION process{};
+    HANDLE output = nullptr;
+
+    started(const std::wstring& arguments, DWORD flags = 0) {
+        SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+        HANDLE write_end = nullptr;
+        ::CreatePipe(&output, &write_end, &inherited, 0);
+        ::SetHandleInformation(output, HANDLE_FLAG_INHERIT, 0);
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdOutput = startup.hStdError = write_end;
+        std::wstring line = L"\"" + std::wstring(QUELBRANT_CLI) + L"\" " + arguments;
+        ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr,
+                         &startup, &process);
+        ::CloseHandle(write_end);
+    }
+    ran finish() {
+        std::string out;
+        char buffer[4096];
+        for (DWORD n = 0; ::ReadFile(output, buffer, sizeof buffer, &n, nullptr) && n > 0;)
+            out.append(buffer, n);
+        ::WaitForSingleObject(process.hProcess, INFINITE);
+        DWORD status = 0;
+        ::GetExitCodeProcess(process.hProcess, &status);
+        ::CloseHandle(output);
+        ::CloseHandle(process.hProcess);
+        ::CloseHandle(process.hThread);
+        return {status, out};
+    }
+};
+
+TEST(cli_on_windows, takes_a_unicode_folder_and_pattern_and_prints_utf8) {
+    temp_folder root;
+    const fs::path folder = root.path / L"\u00d6rdner-\u65e5\u672c";
+    fs::create_directory(folder);
+    const ran done = started(L"3 \"" + folder.wstring() + L"\" -p \u00e4{i} -s 1 -e txt").finish();
+    EXPECT_EQ(done.status, 0u) << done.out;
+    EXPECT_TRUE(done.out.starts_with("3 files generated in " + utf8_of(folder) + "\n")) << done.out;
+    EXPECT_NE(done.out.find("Last file: \xc3\xa4" "3.txt"), std::string::npos) << done.out;
+    for (const wchar_t* name : {L"\u00e41.txt", L"\u00e42.txt", L"\u00e43.txt"})
+        EXPECT_EQ(fs::file_size(folder / name), 1'048'576u);
+}
+
+// Ctrl+Break reaches a program of a process group of its own, which Wine may not pass on.
+TEST(cli_on_windows, ctrl_break_stops_the_batch_once_the_complete_files_are_safe) {
+    temp_folder out;
+    started cli(L"200 \"" + out.path.wstring() + L"\" -s 2 -e bin", CREATE_NEW_PROCESS_GROUP);
+    for (int tries = 0; tries < 500 && out.names().size() < 4; ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!::GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, cli.process.dwProcessId)) {
+        ::TerminateProcess(cli.process.hProcess, 1);
+        cli.finish();
+        GTEST_SKIP() << "no console to send Ctrl+Break through";
+    }
+    const ran done = cli.finish();
+    if (done.status == 0)
+        GTEST_SKIP() << "Ctrl+Break did not reach the program";
+    EXPECT_EQ(done.status, 130u) << done.out;
+    EXPECT_TRUE(done.out.starts_with("quelbrant-cli: Cancelled: ")) << done.out;
+    for (const auto& name : out.names())
+        EXPECT_EQ(fs::file_size(out.path / name), 2'097'152u) << name;
+}
+
+} // namespace
