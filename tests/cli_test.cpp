@@ -36,6 +36,9 @@ struct spawned {
             return;
         pid = ::fork();
         if (pid == 0) {
+            // LeakSanitizer, where the program has it, cannot work under a tracer.
+            if (!before.empty())
+                ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
             ::dup2(out_pipe[1], STDOUT_FILENO);
             ::dup2(err_pipe[1], STDERR_FILENO);
             std::vector<const char*> argv;

@@ -57,7 +57,10 @@ TEST(cli_on_windows, takes_a_unicode_folder_and_pattern_and_prints_utf8) {
     const ran done = started(L"3 \"" + folder.wstring() + L"\" -p \u00e4{i} -s 1 -e txt").finish();
     EXPECT_EQ(done.status, 0u) << done.out;
     EXPECT_TRUE(done.out.starts_with("3 files generated in " + utf8_of(folder) + "\n")) << done.out;
-    EXPECT_NE(done.out.find("Last file: \xc3\xa4" "3.txt"), std::string::npos) << done.out;
+    EXPECT_NE(done.out.find("Last file: \xc3\xa4"
+                            "3.txt"),
+              std::string::npos)
+        << done.out;
     for (const wchar_t* name : {L"\u00e41.txt", L"\u00e42.txt", L"\u00e43.txt"})
         EXPECT_EQ(fs::file_size(folder / name), 1'048'576u);
 }

@@ -125,9 +125,15 @@ TEST_P(every_outcome, flushes_each_file_and_each_folder_that_got_an_entry) {
         ASSERT_FALSE(flushed.empty());
         EXPECT_EQ(flushed.back(), row.flushed.front()) << "the folder comes after its files";
         std::sort(flushed.begin(), flushed.end());
+        // An empty file needs no flush of its own where a journal carries it, or where one flush of
+        // its file system, after it and before its folder's, covers every one.
         std::vector<std::string> expected = row.flushed;
-        if (row.size == 0 && journals_new_files_in(out))
+        const bool file_system_flushed =
+            std::count(flushed.begin(), flushed.end(), "out (file system)") == 1;
+        if (row.size == 0 && (journals_new_files_in(out) || file_system_flushed))
             expected.resize(1);
+        if (row.size == 0 && file_system_flushed)
+            expected.push_back("out (file system)");
         EXPECT_EQ(flushed, expected);
     }
 }

@@ -1,5 +1,6 @@
 // The flushes that a test's batches ask the platform for, seen at the platform's own calls:
-// fdatasync and fsync on POSIX systems, FlushFileBuffers on Windows.
+// fdatasync, fsync and syncfs on POSIX systems, FlushFileBuffers on Windows. A flush of a whole
+// file system is noted as the folder it was asked on, followed by " (file system)".
 #pragma once
 
 #include <filesystem>

@@ -10,13 +10,13 @@ namespace {
 
 flush_calls* watching = nullptr;
 
-void note(int fd) {
+void note(int fd, const std::string& mark = "") {
     if (!watching)
         return;
     std::error_code error;
     const auto path = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), error);
-    watching->flushed.push_back(error ? std::filesystem::path("<fd " + std::to_string(fd) + ">")
-                                      : path);
+    watching->flushed.push_back(
+        (error ? std::filesystem::path("<fd " + std::to_string(fd) + ">") : path).string() + mark);
 }
 
 template <typename Function>
@@ -39,6 +39,15 @@ extern "C" int fsync(int fd) {
     const int result = real(fd);
     if (result == 0)
         note(fd);
+    return result;
+}
+
+// Noted as the folder it was called on, and what it flushed: the whole file system.
+extern "C" int syncfs(int fd) {
+    static auto* const real = next_definition<int(int)>("syncfs");
+    const int result = real(fd);
+    if (result == 0)
+        note(fd, " (file system)");
     return result;
 }
 

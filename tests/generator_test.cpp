@@ -222,10 +222,9 @@ TEST(write_zeros, writes_each_piece_at_its_place_around_the_cache_or_through_it)
         const held_folder folder = open_entry_folder(batch, "", row.name);
         const std::string path = path_in(batch, row.name);
         new_file file = create_new_file(folder, row.name, path);
-        around_cache_allowed = true;
-        EXPECT_TRUE(file.around_cache || !row.around_allowed);
         for (std::int64_t offset = 0; offset < row.size; offset += largest_piece)
             write_zeros(file, path, offset, std::min(row.size - offset, largest_piece));
+        around_cache_allowed = true;
         close_file(file.handle, path);
         close_folder(folder);
         close_folder(batch);

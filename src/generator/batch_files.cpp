@@ -22,6 +22,12 @@ constexpr std::size_t max_records = 16384;
 // gets its folders flushed and closed at this many.
 constexpr std::size_t max_folders = 64;
 
+// The next piece: as large as the pace says, but ending on a multiple of its own size, so that
+// once the pace has settled every piece starts on the grid of 4 MiB, as the device's requests do.
+std::int64_t next_piece(std::int64_t offset, std::int64_t left, std::int64_t pace) {
+    return std::min(left, pace - offset % pace);
+}
+
 } // namespace
 
 batch_files::batch_files(const std::string& folder, const std::string& first_file,
@@ -42,7 +48,7 @@ batch_files::file_end batch_files::write_file(const std::string& name, std::int6
                                               const progress_told& tell) {
     file_record* file = create(name, tell);
     for (std::int64_t offset = 0; file && !stopped_ && offset < size;) {
-        const std::int64_t length = std::min(size - offset, write_pace_.size);
+        const std::int64_t length = next_piece(offset, size - offset, write_pace_.size);
         write_piece(*file, offset, length, tell);
         offset += length;
         if (!stopped_ && !tell(length)) {
@@ -151,16 +157,25 @@ bool batch_files::hold(file_record& file, const progress_told& tell) {
     return true;
 }
 
-// An empty file is flushed on its own too, unless its file system journals it with its entry:
-// each such flush costs a flush of the device's cache.
+// An empty file needs a flush of its own too, unless its file system journals it with its entry,
+// or a group of them shares one flush of the whole file system: each flush of a file costs a flush
+// of the device's cache.
 void batch_files::close(file_record& file, const progress_told& tell) {
-    if (file.held == no_file && !file.folder->journals_new_files && !hold(file, tell))
+    folder_record& folder = *file.folder;
+    const bool empty = file.held == no_file;
+    if (empty && !folder.journals_new_files && !folder.flushes_file_system && !hold(file, tell))
         return;
     const native_file writer = std::exchange(file.writer.handle, no_file);
     if (!attempt(&file, [&] { close_file(writer, file.path); }))
         return;
-    file.reached =
-        file.held == no_file ? file_record::stage::flushed : file_record::stage::complete;
+    if (file.held != no_file)
+        file.reached = file_record::stage::complete;
+    else if (folder.journals_new_files)
+        file.reached = file_record::stage::flushed;
+    else {
+        file.reached = file_record::stage::empty;
+        ++folder.empty_files_waiting;
+    }
 }
 
 void batch_files::remove(file_record& file) {

@@ -114,6 +114,7 @@ class batch_files {
     void flush_group(const progress_told& tell);
     void flush(file_record& file);
     void flush_entries(folder_record& folder);
+    void flush_empty_files();
     void flush_folders(const std::function<void()>& after_each = {});
     void release(file_record& file);
     void remove_after_failure();

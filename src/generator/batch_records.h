@@ -12,13 +12,17 @@ inline constexpr native_file no_file = -1;
 
 struct batch_files::folder_record {
     explicit folder_record(held_folder opened)
-        : folder(std::move(opened)), journals_new_files(::journals_new_files(folder)) {}
+        : folder(std::move(opened)), journals_new_files(::journals_new_files(folder)),
+          flushes_file_system(!journals_new_files && can_flush_file_system(folder)) {}
     ~folder_record() { close_folder(folder); }
     folder_record(const folder_record&) = delete;
     folder_record& operator=(const folder_record&) = delete;
 
     held_folder folder;
-    bool journals_new_files; // so that an empty file needs no flush of its own
+    // How an empty file gets to the device without a flush of its own: with the folder's flush,
+    // which a journal makes carry it, or with one flush of the whole file system for a group.
+    bool journals_new_files, flushes_file_system;
+    std::size_t empty_files_waiting = 0; // for the flush of the file system
     // Entries the batch made or removed in it, how many of them its last flush was asked to
     // cover, and how many a flush covered that can be trusted: an entry is on the device once
     // such a flush came after it.
@@ -29,6 +33,7 @@ struct batch_files::file_record {
     enum class stage {
         writing,
         complete, // closed; its data waits for its flush
+        empty,    // closed, with no data, waiting for its file system's flush
         flushed,  // its data is on the device
         unproven, // flushed only after the device failed, which proves nothing
         failed,   // stays as far as it got, or its data may be lost

@@ -30,6 +30,8 @@ batch_ending batch_files::finish(bool stopped,
             flush(*records_[i]);
             step_done();
         }
+    flush_empty_files();
+    step_done();
     flush_folders(step_done);
     batch_ending ending{failure_, unsafe_lines(), moved_folders()};
     for (const auto& file : records_)
@@ -115,6 +117,8 @@ void batch_files::flush_group(const progress_told& tell) {
             told();
         }
     if (!stopped_)
+        flush_empty_files();
+    if (!stopped_)
         flush_folders();
     drop_safe_records();
 }
@@ -125,6 +129,26 @@ void batch_files::flush(file_record& file) {
     leave_cache(file.held);
     release(file);
     file.reached = device_failed_ ? file_record::stage::unproven : file_record::stage::flushed;
+}
+
+// One flush of each file system that has empty files waiting makes them all safe, with their
+// folders' flushes after it.
+void batch_files::flush_empty_files() {
+    std::vector<folder_record*> waiting;
+    for (const auto& file : records_)
+        if (file->reached == file_record::stage::empty && file->folder->empty_files_waiting > 0 &&
+            std::find(waiting.begin(), waiting.end(), file->folder.get()) == waiting.end())
+            waiting.push_back(file->folder.get());
+    for (folder_record* folder : waiting) {
+        const bool trusted = !device_failed_;
+        const bool flushed = attempt(nullptr, [&] { flush_file_system(folder->folder); });
+        folder->empty_files_waiting = 0;
+        for (const auto& file : records_)
+            if (file->folder.get() == folder && file->reached == file_record::stage::empty)
+                file->reached = !flushed                     ? file_record::stage::failed
+                                : trusted && !device_failed_ ? file_record::stage::flushed
+                                                             : file_record::stage::unproven;
+    }
 }
 
 void batch_files::flush_folders(const std::function<void()>& after_each) {

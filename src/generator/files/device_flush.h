@@ -50,6 +50,15 @@ bool flush_folder(const held_folder& folder);
 // it cannot tell.
 bool journals_new_files(const held_folder& folder);
 
+// Whether flush_file_system can flush the folder's file system: on Linux, with syncfs, a folder
+// held to be flushed; no portable call does it, and on Windows only an administrator may.
+bool can_flush_file_system(const held_folder& folder);
+
+// Returns once everything the folder's file system holds in memory is on the device, the inodes
+// of new files among it. Throws device_failure naming the folder: "Cannot finish writing to
+// '<path>': <reason>".
+void flush_file_system(const held_folder& folder);
+
 // How many files a batch may hold open at once, beside the one it writes and its folders, from
 // what the process may still open now, less a margin for the program's own needs; at least 1.
 std::size_t files_to_hold(const held_folder& folder, std::size_t at_most);

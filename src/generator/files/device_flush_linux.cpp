@@ -78,3 +78,19 @@ bool journals_new_files(const held_folder& folder) {
         return false;
     return st.f_type == xfs || st.f_type == btrfs || (st.f_type == ext4 && ext4_with_journal(fd));
 }
+
+// syncfs writes what the file system holds of every program, so it waits for others' writes too;
+// it serves where the alternative is one flush of the device's cache per empty file.
+// Only where the file system's own flush is known to write what it holds: a FUSE file system
+// that has none lets the kernel answer it with success.
+bool can_flush_file_system(const held_folder& folder) {
+    constexpr long ext4 = 0xEF53, fat = 0x4d44, exfat = 0x2011BAB0;
+    struct statfs st {};
+    return folder.flushable && ::fstatfs(static_cast<int>(folder.handle), &st) == 0 &&
+           (st.f_type == ext4 || st.f_type == fat || st.f_type == exfat);
+}
+
+void flush_file_system(const held_folder& folder) {
+    if (retried([&] { return ::syncfs(static_cast<int>(folder.handle)); }) != 0)
+        fail_device("finish writing to", folder.path, errno);
+}

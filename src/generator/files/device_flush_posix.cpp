@@ -35,3 +35,10 @@ void leave_cache([[maybe_unused]] native_file held) {
 bool journals_new_files(const held_folder&) {
     return false;
 }
+
+// No portable call flushes one file system.
+bool can_flush_file_system(const held_folder&) {
+    return false;
+}
+
+void flush_file_system(const held_folder&) {}

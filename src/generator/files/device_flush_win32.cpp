@@ -63,6 +63,13 @@ bool journals_new_files(const held_folder& folder) {
     return file_system == L"NTFS" || file_system == L"ReFS";
 }
 
+// Flushing a volume takes a handle of the volume itself, which only an administrator may open.
+bool can_flush_file_system(const held_folder&) {
+    return false;
+}
+
+void flush_file_system(const held_folder&) {}
+
 std::size_t files_to_hold(const held_folder&, std::size_t at_most) {
     // A process may hold millions of handles.
     return at_most;

@@ -70,14 +70,17 @@ held_folder open_entry_folder(const held_folder& batch, const std::string& folde
 struct new_file {
     native_file handle;
     bool around_cache;
+    // Whether the way is known yet: where it is chosen at the first piece, an empty file costs
+    // nothing to choose it.
+    bool way_known = true;
     // Where removing the file by its name could reach another's file, as on Windows, its identity,
     // for removal to check; elsewhere none.
     file_identity identity = {};
 };
 
 // Creates entry in the folder, exclusively for writing: an existing file, folder or link there
-// is a failure and is left as it was. The file is opened to be written around the page cache
-// where the file system takes that, and through it where not. Throws generate_error naming path.
+// is a failure and is left as it was. The file is to be written around the page cache where the
+// file system takes that, and through it where not. Throws generate_error naming path.
 new_file create_new_file(const held_folder& folder, const std::string& entry,
                          const std::string& path);
 

@@ -68,9 +68,22 @@ int fd_of(const held_folder& folder) {
     return static_cast<int>(folder.handle);
 }
 
-bool is_direct(int fd) {
-    const int flags = ::fcntl(fd, F_GETFL);
-    return direct_flag != 0 && flags >= 0 && (flags & direct_flag) != 0;
+// Asked for once the file is open and has data to take: a file system that cannot be written
+// around its cache, as tmpfs before Linux 6.6 and ramfs, refuses the flag here and the file is
+// written through it. Asked for at the open, the refusal would come after the file was made,
+// with no descriptor to write it through.
+void choose_way(new_file& file) {
+    file.way_known = true;
+    if (!around_cache_allowed)
+        return;
+    const int fd = static_cast<int>(file.handle);
+    // The file was opened write-only, and F_SETFL sets only the flags of the open file.
+    file.around_cache = direct_flag != 0 && ::fcntl(fd, F_SETFL, O_WRONLY | direct_flag) == 0;
+#ifdef F_NOCACHE
+    // macOS has no O_DIRECT; this keeps the data out of its cache. Where the file system does not
+    // take it, the data simply goes through the cache.
+    ::fcntl(fd, F_NOCACHE, 1);
+#endif
 }
 
 // Writes at most one piece, from the buffer as it is or gathered from its start; returns what
@@ -172,24 +185,14 @@ new_file create_new_file(const held_folder& folder, const std::string& entry,
     const int fd = open_at(fd_of(folder), entry.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC);
     if (fd < 0)
         fail("create", path, errno);
-    // Asked for once the file is open: a file system that cannot be written around its cache, as
-    // tmpfs before Linux 6.6 and ramfs, refuses the flag here and the file is written through it.
-    // Asked for at the open, the refusal would come after the file was made, with no descriptor
-    // to write it through.
-    if (around_cache_allowed && direct_flag != 0)
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | direct_flag);
-#ifdef F_NOCACHE
-    // macOS has no O_DIRECT; this keeps the data out of its cache. Where the file system does not
-    // take it, the data simply goes through the cache.
-    if (around_cache_allowed)
-        ::fcntl(fd, F_NOCACHE, 1);
-#endif
-    return {fd, is_direct(fd)};
+    return {fd, false, false};
 }
 
 void write_zeros(new_file& file, const std::string& path, std::int64_t offset,
                  std::int64_t length) {
     const int fd = static_cast<int>(file.handle);
+    if (!file.way_known)
+        choose_way(file);
     const char* zeros = zero_buffer();
     if (!zeros)
         fail("write", path, ENOMEM);
