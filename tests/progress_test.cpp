@@ -174,4 +174,24 @@ TEST(progress, expects_a_batch_of_the_largest_sizes_to_be_huge) {
     EXPECT_TRUE(out.names().empty());
 }
 
+// The "about" total is the sizes already drawn and the middle size for the files to come: never
+// below what was written, and the whole once the last file is begun.
+TEST(progress, the_expected_total_follows_the_sizes_drawn) {
+    temp_folder out;
+    std::vector<batch_progress> calls;
+    generate_files(4, out.str(), "", 0, 16, "bin", [&](const batch_progress& p) {
+        calls.push_back(p);
+        return true;
+    });
+    std::int64_t on_disk = 0;
+    for (const auto& name : out.names())
+        on_disk += static_cast<std::int64_t>(fs::file_size(out.path / name));
+    for (const batch_progress& p : calls) {
+        EXPECT_GE(p.batch_bytes_expected, p.batch_bytes_written);
+        if (p.files_done == 3 && p.file_bytes_total > 0) {
+            EXPECT_EQ(p.batch_bytes_expected, on_disk);
+        }
+    }
+}
+
 } // namespace

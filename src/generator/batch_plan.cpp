@@ -62,13 +62,15 @@ std::optional<std::int64_t> batch_plan::known_total() const {
     return files_len * min_size * megabyte;
 }
 
-std::int64_t batch_plan::expected_total() const {
+std::int64_t batch_plan::expected_total(std::int64_t drawn, std::int64_t files_to_come) const {
     if (const auto known = known_total())
         return *known;
+    if (files_to_come < 0)
+        files_to_come = files_len;
     // In floating point: two sizes near the largest overflow a 64-bit sum.
     const double middle =
         (static_cast<double>(byte_count(min_size)) + static_cast<double>(byte_count(max_size))) / 2;
     return static_cast<std::int64_t>(
-        std::min(middle * static_cast<double>(files_len),
+        std::min(static_cast<double>(drawn) + middle * static_cast<double>(files_to_come),
                  static_cast<double>(std::numeric_limits<std::int64_t>::max() / 2)));
 }

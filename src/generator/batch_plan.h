@@ -34,7 +34,8 @@ struct batch_plan {
 
     // The batch's size, known up front only when every file gets the same one.
     std::optional<std::int64_t> known_total() const;
-    // What the batch comes to if each file gets the middle of the range, for a progress bar: a
-    // batch of millions of files of random sizes comes close to it.
-    std::int64_t expected_total() const;
+    // What the batch comes to if each file still to come gets the middle of the range, after the
+    // bytes already drawn, for a progress bar: the sizes drawn correct it as the batch goes, and
+    // a batch of millions of files of random sizes comes close to it from the start.
+    std::int64_t expected_total(std::int64_t drawn = 0, std::int64_t files_to_come = -1) const;
 };

@@ -27,6 +27,8 @@ writing_end batch_writer::write_all() {
         batch_files::file_end end;
         try {
             const batch_plan::file file = plan_.draw(number);
+            drawn_ += file.size;
+            state_.batch_bytes_expected = plan_.expected_total(drawn_, plan_.files_len - number);
             if (!files_)
                 files_.emplace(plan_.folder, plan_.folder + "/" + file.name, max_waiting,
                                flush_group);

@@ -37,5 +37,6 @@ class batch_writer {
     const batch_plan& plan_;
     const progress_callback& progress_;
     batch_progress state_;
+    std::int64_t drawn_ = 0;           // the sizes of the files begun
     std::optional<batch_files> files_; // from the first file on
 };

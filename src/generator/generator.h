@@ -31,8 +31,8 @@ struct batch_progress {
     std::int64_t file_bytes_total = 0;
     std::int64_t batch_bytes_written = 0;
     std::optional<std::int64_t> batch_bytes_total; // known when every file has the same size
-    // The total where it is known, else what the files come to if each gets the middle of the
-    // range of sizes.
+    // The total where it is known, else the sizes of the files begun and the middle of the range
+    // for each file still to come: never below what was written.
     std::int64_t batch_bytes_expected = 0;
     bool finishing = false; // the batch is over; waiting for the device to hold its files
     // While finishing, and between the flushes of a group, complete files still to be flushed.
