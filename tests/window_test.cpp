@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QDropEvent>
 #include <QLabel>
@@ -24,6 +25,16 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <vector>
+
+// What the desktop was asked to open.
+struct opened_urls : QObject {
+    Q_OBJECT
+  public slots:
+    void open(const QUrl& url) { urls << url; }
+
+  public:
+    QList<QUrl> urls;
+};
 
 namespace {
 
@@ -158,6 +169,39 @@ TEST(window, a_folder_dropped_on_the_folder_field_becomes_its_path) {
               out.path.lexically_normal());
 }
 
+// Text dropped on the field while it shows the hint takes the hint's place; a drag that goes
+// elsewhere leaves the hint.
+TEST(window, what_is_dropped_on_the_hint_replaces_it) {
+    shown_window app;
+    QLineEdit* pattern = app.form().name_pattern_entry;
+    ASSERT_EQ(pattern->text(), hint);
+    QMimeData data;
+    data.setText("report");
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(pattern, &enter);
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(pattern, &leave);
+    EXPECT_EQ(pattern->text(), hint) << "a drag that went elsewhere";
+    EXPECT_TRUE(dropped(pattern, data));
+    EXPECT_EQ(pattern->text(), "report");
+    EXPECT_EQ(app.pattern_colour(), app.text_colour());
+}
+
+// A folder pasted as a file manager's address becomes its path; another kind of address does not
+// go in.
+TEST(window, a_pasted_file_address_becomes_the_folders_path) {
+    shown_window app;
+    QLineEdit* folder = app.form().folder_var;
+    app.focus(folder);
+    QApplication::clipboard()->setText("file:///home/user/filler%20files/drop");
+    QTest::keyClick(folder, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(folder->text(), "/home/user/filler files/drop");
+    folder->clear();
+    QApplication::clipboard()->setText("smb://server/share");
+    QTest::keyClick(folder, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(folder->text(), "");
+}
+
 TEST(window, pattern_hint_comes_and_goes_with_focus) {
     shown_window app;
     QLineEdit* pattern = app.form().name_pattern_entry;
@@ -260,7 +304,14 @@ TEST(window, long_batch_shows_progress_and_cancel_keeps_the_complete_files) {
         auto* cancel = dialog->findChild<QPushButton*>();
         ASSERT_TRUE(cancel);
         EXPECT_EQ(cancel->text(), "Cancel");
-        QTest::mouseClick(cancel, Qt::LeftButton);
+        EXPECT_EQ(dialog->windowTitle(), "Generating files \u2014 Quelbrant");
+        const QRect before = dialog->geometry();
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        // Heard at once, in a dialog that keeps its size and its place.
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_TRUE(dialog->findChild<QLabel*>()->text().startsWith("Stopping"));
+        EXPECT_EQ(dialog->geometry(), before);
+        EXPECT_FALSE(cancel->isEnabled());
         user.stop();
     });
     user.start(0);
@@ -536,6 +587,36 @@ TEST(window, message_text_wraps_inside_a_long_name_and_can_be_copied) {
     EXPECT_TRUE(checked);
 }
 
+// The folder a batch went into opens in the file manager from the box; OK stays the default.
+TEST(window, the_success_box_opens_the_folder) {
+    temp_folder out;
+    opened_urls opened;
+    QDesktopServices::setUrlHandler("file", &opened, "open");
+    QWidget parent;
+    parent.show();
+    QTimer::singleShot(0, &parent, [&] {
+        auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(box);
+        QPushButton* open = nullptr;
+        for (QPushButton* button : box->findChildren<QPushButton*>()) {
+            if (button->text() == "Open folder")
+                open = button;
+            if (button->text() == "OK") {
+                EXPECT_TRUE(button->isDefault());
+            }
+        }
+        ASSERT_TRUE(open);
+        QTest::mouseClick(open, Qt::LeftButton);
+        box->accept();
+    });
+    message shown{message_kind::information, "Success", "2 files generated in " + out.str()};
+    shown.folder = out.str();
+    show_message_box(&parent, shown);
+    QDesktopServices::unsetUrlHandler("file");
+    ASSERT_EQ(opened.urls.size(), 1);
+    EXPECT_EQ(opened.urls[0], QUrl::fromLocalFile(QString::fromStdString(out.str())));
+}
+
 // A long list of files cut short in the text is there whole behind Show Details, to be copied.
 TEST(window, a_list_the_box_shortens_is_there_whole_behind_show_details) {
     QStringList all;
@@ -618,3 +699,5 @@ TEST(window, centring_halves_each_size_before_subtracting) {
 }
 
 } // namespace
+
+#include "window_test.moc"

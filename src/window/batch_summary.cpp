@@ -31,7 +31,8 @@ void batch_summary::note(const batch_progress& p) {
 
 batch_facts batch_summary::facts() const {
     batch_facts now = facts_;
-    now.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+    now.seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
     return now;
 }
 

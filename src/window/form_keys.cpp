@@ -7,7 +7,10 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QShortcut>
+#include <QToolTip>
+#include <QUrl>
 
 namespace {
 
@@ -90,4 +93,59 @@ void bind_keys(const generator_window& w, std::function<bool()> busy) {
 
 void take_dropped_folders(QLineEdit* folder_var) {
     new folder_drop(folder_var);
+}
+
+namespace {
+
+// Whether the text reads as an address with a scheme, "<scheme>://...".
+bool is_address(const QString& text) {
+    static const QRegularExpression scheme("^[A-Za-z][A-Za-z0-9+.-]*://");
+    return scheme.match(text).hasMatch();
+}
+
+struct folder_addresses : QObject {
+    explicit folder_addresses(QLineEdit* folder_field)
+        : QObject(folder_field), field(folder_field), now(field->text()) {
+        connect(field, &QLineEdit::textChanged, this, [this](const QString& text) {
+            before = now;
+            now = text;
+        });
+        connect(field, &QLineEdit::textEdited, this, [this](const QString& text) {
+            // A paste or a drop puts in more than one character at once; typing, one at a time,
+            // is taken once the field is left.
+            if (text.size() > previous(text).size() + 1)
+                take(text);
+        });
+        connect(field, &QLineEdit::editingFinished, this, [this] { take(field->text()); });
+    }
+
+    // What the field held before the edit that gave it text, whichever of its two signals came
+    // first.
+    const QString& previous(const QString& text) const { return now == text ? before : now; }
+
+    void take(const QString& text) {
+        if (!is_address(text))
+            return;
+        const QUrl address(text);
+        if (address.isLocalFile() && !address.toLocalFile().isEmpty()) {
+            field->setText(address.toLocalFile());
+        } else {
+            const QString earlier = previous(text);
+            field->setText(is_address(earlier) ? QString() : earlier);
+            QToolTip::showText(field->mapToGlobal(QPoint(0, field->height())),
+                               QString("'%1' is the address of something other than a folder on "
+                                       "this computer; the files need a folder here.")
+                                   .arg(text),
+                               field);
+        }
+    }
+
+    QLineEdit* field;
+    QString now, before; // the text, and what it was before its last change
+};
+
+} // namespace
+
+void take_folder_addresses(QLineEdit* folder_var) {
+    new folder_addresses(folder_var);
 }

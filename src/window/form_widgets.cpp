@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <algorithm>
 
 namespace {
 
@@ -25,13 +26,17 @@ QLayout* padded(QWidget* widget, int side, int above_below) {
     return box;
 }
 
-QLineEdit* entry(const QString& text, int chars_wide) {
+// A field chars_wide average characters wide, and wide enough for what it must show whole.
+QLineEdit* entry(const QString& text, int chars_wide, const QString& shown_whole = {}) {
     auto* field = new QLineEdit(text);
     QStyleOptionFrame option;
     option.initFrom(field);
     option.lineWidth = field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, field);
     const QFontMetrics metrics = field->fontMetrics();
-    const QSize text_area(chars_wide * metrics.averageCharWidth(), metrics.height());
+    // A line edit keeps a margin of a few pixels inside its frame, and the cursor's width.
+    const int whole = shown_whole.isEmpty() ? 0 : metrics.horizontalAdvance(shown_whole) + 6;
+    const QSize text_area(std::max(chars_wide * metrics.averageCharWidth(), whole),
+                          metrics.height());
     field->setFixedWidth(
         field->style()->sizeFromContents(QStyle::CT_LineEdit, &option, text_area, field).width());
     return field;
@@ -73,7 +78,8 @@ generator_window make_widgets(const QString& hint) {
     form.num_files_var = entry("20", 10);
     form.folder_var = entry("", 30);
     w.browse_button = new QPushButton("&Browse");
-    form.name_pattern_entry = entry("", 35);
+    // The hint is 40 characters, which 35 average ones hold in some fonts and not in others.
+    form.name_pattern_entry = entry("", 35, hint);
     form.name_pattern_entry->setAccessibleDescription(hint);
     form.min_size_var = entry("1", 10);
     form.max_size_var = entry("10", 10);

@@ -50,9 +50,10 @@ message error_listing(const generate_error& failure, outcome ended) {
 
 // A batch that ran, to its end or to Cancel.
 message information(std::string title, std::string text, outcome ended,
-                    const batch_summary& summary) {
+                    const batch_summary& summary, const std::string& folder) {
     message shown{message_kind::information, std::move(title), std::move(text), summary.text()};
     shown.ended = ended;
+    shown.folder = folder;
     shown.facts = summary.facts();
     shown.complete_text = shown.text;
     return shown;
@@ -85,10 +86,10 @@ message run(const form_texts& form, const progress_callback& progress, const fie
         return information(
             "Cancelled",
             fmt::format("{} of {} files generated in {}", cancelled.files_done, num_files, folder),
-            outcome::cancelled, summary);
+            outcome::cancelled, summary, folder);
     }
     return information("Success", fmt::format("{} files generated in {}", num_files, folder),
-                       outcome::succeeded, summary);
+                       outcome::succeeded, summary, folder);
 }
 
 } // namespace

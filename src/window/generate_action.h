@@ -42,6 +42,8 @@ struct message {
     std::string full_list = {};
     outcome ended = outcome::refused;
     batch_facts facts = {};
+    // The folder a batch that ran wrote into, as the form gave it, for the box to open.
+    std::string folder = {};
     // The text with nothing left out, for where a whole message goes, as a command's, and the
     // files and folders it names as not safe, one line each.
     std::string complete_text = {};

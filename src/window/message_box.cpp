@@ -1,14 +1,17 @@
 #include "generator_window.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QUrl>
 #include <algorithm>
 
 namespace {
@@ -86,6 +89,16 @@ void offer_full_list(QGridLayout* grid, QDialogButtonBox* buttons, const QString
     });
 }
 
+// The folder in the desktop's file manager, a click from the box that says what went into it.
+void offer_open_folder(QDialogButtonBox* buttons, const QString& folder) {
+    QPushButton* open = buttons->addButton("Open folder", QDialogButtonBox::ActionRole);
+    // Return still means OK.
+    open->setAutoDefault(false);
+    QObject::connect(open, &QPushButton::clicked, open, [folder] {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(folder).absoluteFilePath()));
+    });
+}
+
 } // namespace
 
 void show_message_box(QWidget* parent, const message& shown) {
@@ -104,6 +117,8 @@ void show_message_box(QWidget* parent, const message& shown) {
     }
     if (!shown.full_list.empty())
         offer_full_list(grid, buttons, QString::fromStdString(shown.full_list));
+    if (shown.kind == message_kind::information && !shown.folder.empty())
+        offer_open_folder(buttons, QString::fromStdString(shown.folder));
     grid->addWidget(buttons, 3, 0, 1, 2);
     // A screen reader announces the box with what it says, as it does a system's message box,
     // without the user having to go looking for the text.
@@ -112,6 +127,7 @@ void show_message_box(QWidget* parent, const message& shown) {
         shown.summary.empty() ? shown.text : shown.text + "\n" + shown.summary));
     grid->setSizeConstraint(QLayout::SetFixedSize);
     // Return and Escape close the box at once, and Tab reaches the text.
+    buttons->button(QDialogButtonBox::Ok)->setDefault(true);
     buttons->button(QDialogButtonBox::Ok)->setFocus();
     box.exec();
 }

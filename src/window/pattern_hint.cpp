@@ -69,4 +69,11 @@ void keep_pattern_hint(QWidget* root, QLineEdit* pattern, const QString& hint) {
         if (drawn_as_hint(pattern))
             draw_as_hint(pattern, true);
     });
+    // What is dragged onto the field lands in it without the focus, so the hint goes before it
+    // can land inside the hint, and comes back when the drag goes elsewhere.
+    on_event(pattern, QEvent::DragEnter, [pattern, hint] { on_pattern_focus_in(pattern, hint); });
+    on_event(pattern, QEvent::DragLeave, [pattern, hint] {
+        if (!pattern->hasFocus())
+            on_pattern_focus_out(pattern, hint);
+    });
 }

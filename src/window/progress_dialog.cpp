@@ -1,8 +1,10 @@
 #include "progress_dialog.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 
 namespace {
 
@@ -11,7 +13,7 @@ constexpr auto update_every = std::chrono::milliseconds(40);
 
 std::unique_ptr<QProgressDialog> open_dialog(QWidget* parent, const batch_progress& p) {
     auto dialog = std::make_unique<QProgressDialog>(parent);
-    dialog->setWindowTitle(parent->windowTitle());
+    dialog->setWindowTitle("Generating files \u2014 " + parent->windowTitle());
     // Not modal: the form is disabled instead, so that closing the window still reaches it and
     // stops the batch.
     dialog->setCancelButtonText("Cancel");
@@ -72,9 +74,25 @@ bool progress_view::update_due(const batch_progress& p, clock::time_point now,
 
 void progress_view::open(const batch_progress& p) {
     dialog_ = open_dialog(parent_, p);
-    QObject::connect(dialog_.get(), &QProgressDialog::canceled, dialog_.get(),
-                     [this] { cancel_(); });
+    // A progress dialog hides itself on Cancel, Escape or its close button, as though the work
+    // were over; here the batch still makes its files safe, and the dialog says so in its place.
+    auto* cancel = dialog_->findChild<QPushButton*>();
+    if (cancel) {
+        QObject::disconnect(cancel, nullptr, dialog_.get(), nullptr);
+        QObject::connect(cancel, &QPushButton::clicked, dialog_.get(), [this] { cancel_(); });
+    }
+    dialog_->installEventFilter(&stays_);
     QApplication::changeOverrideCursor(Qt::BusyCursor);
+}
+
+bool progress_view::staying::eventFilter(QObject*, QEvent* event) {
+    const bool escape = event->type() == QEvent::KeyPress &&
+                        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
+    if (!escape && event->type() != QEvent::Close)
+        return false;
+    event->ignore();
+    cancel();
+    return true;
 }
 
 void progress_view::redraw(const batch_progress& p, clock::time_point now, bool stopping) {
@@ -83,8 +101,11 @@ void progress_view::redraw(const batch_progress& p, clock::time_point now, bool 
     const QString text = transfer_.text(p, stopping);
     dialog_->setLabelText(label ? fitted(label, text) : text);
     dialog_->setValue(bar_value(p));
+    // Cancel has done its part once heard; it stays, greyed, so that the dialog keeps its size
+    // and its place.
     if (p.finishing || stopping)
-        dialog_->setCancelButtonText(QString());
+        if (auto* cancel = dialog_->findChild<QPushButton*>())
+            cancel->setEnabled(false);
     tell_taskbar(p, stopping);
     redrawn_ = now;
     finishing_shown_ = p.finishing;

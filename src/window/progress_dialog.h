@@ -33,9 +33,19 @@ class progress_view {
     void redraw(const batch_progress& p, clock::time_point now, bool stopping);
     void tell_taskbar(const batch_progress& p, bool stopping);
 
+    // Escape and the dialog's close button ask to cancel, and leave the dialog where it is.
+    struct staying : QObject {
+        explicit staying(std::function<void()> on_cancel) : cancel(std::move(on_cancel)) {}
+        bool eventFilter(QObject*, QEvent* event) override;
+        std::function<void()> cancel;
+    };
+
     QWidget* parent_;
     std::chrono::milliseconds delay_;
     std::function<void()> cancel_;
+    staying stays_{[this] {
+        cancel_();
+    }};
     taskbar_progress* taskbar_;
     std::unique_ptr<QProgressDialog> dialog_;
     transfer_text transfer_;

@@ -35,8 +35,8 @@ QString finishing_text(const batch_progress& p, bool stopping) {
     // finishing starts, a moment later.
     if (!p.finishing && p.files_to_make_safe == 0)
         return QString("%1\u2026\n\n\n").arg(doing);
-    return QString("%1\u2026\n%2 files still to be flushed\n\n")
-        .arg(doing, whole(p.files_to_make_safe));
+    return QString("%1\u2026\n%2 %3 still to be flushed\n\n")
+        .arg(doing, whole(p.files_to_make_safe), p.files_to_make_safe == 1 ? "file" : "files");
 }
 
 QString amount_text(const batch_progress& p) {
