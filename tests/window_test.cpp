@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QLocale>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QProgressDialog>
@@ -272,9 +273,11 @@ TEST(window, generate_writes_the_batch_and_shows_one_message) {
 TEST(window, long_batch_shows_progress_and_cancel_keeps_the_complete_files) {
     temp_folder out;
     shown_window app(std::chrono::milliseconds(0));
-    app.fill("200", out.str(), "1", "1", "zip");
+    // Long enough that Cancel comes while the batch runs, on a fast disk of a busy machine too.
+    app.fill("1000", out.str(), "1", "1", "zip");
+    const QString thousand = QLocale().toString(1000);
 
-    // Runs inside the batch, on the events its progress dialog lets through.
+    // Runs on the window's thread while the batch runs on its own.
     QProgressDialog* seen = nullptr;
     bool form_disabled = false, fixed_width_centred = false, label_told = false, bar_named = false;
     int first_width = 0;
@@ -288,8 +291,9 @@ TEST(window, long_batch_shows_progress_and_cancel_keeps_the_complete_files) {
             return;
         seen = dialog;
         const QString told = dialog->findChild<QLabel*>()->text();
-        label_told = told.contains(" of 200 files done\n") &&
-                     told.contains(" of 200 MB written\n") && told.contains("\nWriting ");
+        label_told = told.contains(" of " + thousand + " files done\n") &&
+                     told.contains(" of " + thousand + " MB written\n") &&
+                     told.contains("\nWriting ");
         const auto* bar = dialog->findChild<QProgressBar*>();
         bar_named = bar && bar->accessibleName() == "Batch progress";
         form_disabled = !app.form().num_files_var->isEnabled() &&
@@ -327,14 +331,14 @@ TEST(window, long_batch_shows_progress_and_cancel_keeps_the_complete_files) {
     EXPECT_FALSE(app.progress_left[0]);
     const std::size_t complete = out.names().size();
     EXPECT_GE(complete, 2u); // the third may have been the one being written
-    EXPECT_LT(complete, 200u);
+    EXPECT_LT(complete, 1000u);
     EXPECT_EQ(app.messages[0].kind, message_kind::information);
     EXPECT_EQ(app.messages[0].title, "Cancelled");
     EXPECT_EQ(app.messages[0].text,
-              std::to_string(complete) + " of 200 files generated in " + out.str());
+              std::to_string(complete) + " of 1000 files generated in " + out.str());
     for (const auto& name : out.names())
         EXPECT_EQ(std::filesystem::file_size(out.path / name), 1'048'576u) << name;
-    EXPECT_EQ(app.form().num_files_var->text(), "200");
+    EXPECT_EQ(app.form().num_files_var->text(), "1000");
 
     // The window is ready for the next press.
     temp_folder next;
