@@ -1,5 +1,6 @@
 // The window on a device that falls from fast to 1 MB/s in the middle of a 4 MiB piece, as a USB
-// stick does once its cache is full: the window keeps answering, and Cancel is seen at once.
+// stick does once its cache is full: the window keeps answering, and Cancel, asked by Escape, is
+// seen at once, in a dialog that keeps its size and its place.
 #include "generator_window.h"
 #include "own_disk.h"
 
@@ -55,11 +56,17 @@ TEST(window_on_a_slow_device, keeps_answering_and_hears_cancel_at_once) {
         longest_gap = std::max(longest_gap, now - last_beat);
         last_beat = now;
         QProgressDialog* dialog = progress_of(w);
-        // Two seconds in, well inside the slow part, Cancel is pressed mid-piece.
+        // Two seconds in, well inside the slow part, Escape asks to cancel mid-piece, and the
+        // dialog stays where it was, with its size.
         if (dialog && cancelled == clock::time_point{} && now - started > std::chrono::seconds(2)) {
             cancelled = now;
-            if (auto* cancel = dialog->findChild<QPushButton*>())
-                QTest::mouseClick(cancel, Qt::LeftButton);
+            const QRect before = dialog->geometry();
+            QTest::keyClick(dialog, Qt::Key_Escape);
+            EXPECT_TRUE(dialog->isVisible());
+            EXPECT_EQ(dialog->geometry(), before);
+            if (auto* cancel = dialog->findChild<QPushButton*>()) {
+                EXPECT_FALSE(cancel->isEnabled());
+            }
         }
         if (dialog && cancelled != clock::time_point{} && heard == clock::time_point{} &&
             dialog->findChild<QLabel*>()->text().startsWith("Stopping"))

@@ -70,7 +70,7 @@ QString qt_text(std::string_view text) {
 generator_window make_widgets(const QString& hint) {
     static const bool told = (QAccessible::installFactory(window_role), true);
     (void)told;
-    generator_window w{std::make_unique<QWidget>(), {}, nullptr, nullptr};
+    generator_window w{std::make_unique<QWidget>(), {}, nullptr, nullptr, nullptr};
     w.root->setObjectName("root");
     w.root->setWindowTitle("Quelbrant");
     w.root->setWindowIcon(app_icon());
@@ -88,6 +88,12 @@ generator_window make_widgets(const QString& hint) {
     for (const auto ext : extentions)
         form.ext_selector->addItem(qt_text(ext));
     w.generate_button = new QPushButton("&Generate Files");
+    w.preview_line = new QLabel;
+    w.preview_line->setWordWrap(true);
+    w.preview_line->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // As wide as the form makes the window, never wider.
+    w.preview_line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    w.preview_line->setAccessibleName("Preview");
     return w;
 }
 
@@ -113,4 +119,8 @@ void lay_out(const generator_window& w) {
     add(label_for(form.ext_selector, "&Extension type:"), 5, 0);
     add(form.ext_selector, 5, 1);
     grid->addLayout(padded(w.generate_button, 0, 20), 6, 0, 1, 3, Qt::AlignCenter);
+    grid->addLayout(padded(w.preview_line, 10, 10), 7, 0, 1, 3);
+    // The line wraps within the form's own width, which it never widens.
+    grid->activate();
+    w.preview_line->setFixedWidth(grid->sizeHint().width() - 20);
 }

@@ -4,6 +4,7 @@
 #include "form_keys.h"
 #include "form_widgets.h"
 #include "pattern_hint.h"
+#include "preview_worker.h"
 #include "progress_dialog.h"
 #include "stop_signals.h"
 #include "taskbar_progress.h"
@@ -14,6 +15,8 @@
 #include <QEventLoop>
 #include <QEventLoopLocker>
 #include <QFileDialog>
+#include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -142,6 +145,67 @@ void browse_folder(QWidget* root, QLineEdit* folder_var, const window_dialogs& d
         folder_var->setText(chosen);
 }
 
+// How long the form stays still before the line under it says what a press would make: long
+// enough that typing a number does not look at the disk at each digit.
+constexpr auto preview_after = std::chrono::milliseconds(250);
+// How often the window looks whether the preview has its answer.
+constexpr auto answer_every = std::chrono::milliseconds(20);
+
+// Shows a new preview in the line under the form; a screen reader hears each new text, which the
+// line also gives as its name. A text of more lines than the last makes the window taller,
+// downwards.
+void show_preview(QLabel* line, QWidget* root, const QString& text) {
+    if (text == line->text())
+        return;
+    line->setText(text);
+    root->layout()->activate();
+    const int needed = root->layout()->totalHeightForWidth(root->width());
+    if (needed > root->height())
+        root->resize(root->width(), needed);
+    line->setAccessibleName("Preview: " + text);
+    QAccessibleEvent changed(line, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&changed);
+}
+
+// The line under the form, brought up to date once the form has stayed still a moment, from
+// looks at the folder made on a thread of their own. Nothing changes while a batch runs.
+// The preview's worker, as long as the line lives.
+struct preview_looks : QObject {
+    using QObject::QObject;
+    preview_worker worker;
+};
+
+void keep_preview(const generator_window& w, const generate_press* press) {
+    preview_worker* worker = &(new preview_looks(w.preview_line))->worker;
+    auto* wait = new QTimer(w.preview_line);
+    wait->setSingleShot(true);
+    wait->setInterval(preview_after);
+    auto* answered = new QTimer(w.preview_line);
+    answered->setInterval(answer_every);
+    QObject::connect(wait, &QTimer::timeout, w.preview_line,
+                     [worker, answered, form = w.form, press] {
+                         if (press->busy)
+                             return;
+                         worker->ask(read_form(form));
+                         answered->start();
+                     });
+    QObject::connect(answered, &QTimer::timeout, w.preview_line,
+                     [worker, answered, line = w.preview_line, root = w.root.get()] {
+                         if (const auto text = worker->answer()) {
+                             answered->stop();
+                             show_preview(line, root, QString::fromStdString(*text));
+                         }
+                     });
+    const auto changed = [wait] {
+        wait->start();
+    };
+    for (QLineEdit* field : {w.form.num_files_var, w.form.folder_var, w.form.name_pattern_entry,
+                             w.form.min_size_var, w.form.max_size_var})
+        QObject::connect(field, &QLineEdit::textChanged, wait, changed);
+    QObject::connect(w.form.ext_selector, &QComboBox::currentTextChanged, wait, changed);
+    wait->start();
+}
+
 // A screen reader speaks the new extension when the choice changes, which Qt's drop-down does
 // not tell it.
 void tell_extension_changes(QWidget* root, QComboBox* ext_selector) {
@@ -177,5 +241,6 @@ generator_window build_window(window_dialogs dialogs) {
     QObject::connect(w.generate_button, &QPushButton::clicked, press, &generate_press::on_generate);
     tell_extension_changes(root, form.ext_selector);
     bind_keys(w, [press] { return press->busy; });
+    keep_preview(w, press);
     return w;
 }

@@ -10,6 +10,7 @@
 #include <memory>
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -41,6 +42,8 @@ struct generator_window {
     form_fields form;
     QPushButton* browse_button;
     QPushButton* generate_button;
+    // Below the form: what a press would make, brought up to date as the form changes.
+    QLabel* preview_line;
 };
 
 // Builds the window with its defaults and wires its handlers; does not show it.

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 
 namespace {
 
@@ -80,6 +81,11 @@ void progress_view::open(const batch_progress& p) {
     if (cancel) {
         QObject::disconnect(cancel, nullptr, dialog_.get(), nullptr);
         QObject::connect(cancel, &QPushButton::clicked, dialog_.get(), [this] { cancel_(); });
+    }
+    // Its own shortcut for Escape, where it is the active window.
+    for (QShortcut* escape : dialog_->findChildren<QShortcut*>()) {
+        QObject::disconnect(escape, nullptr, dialog_.get(), nullptr);
+        QObject::connect(escape, &QShortcut::activated, dialog_.get(), [this] { cancel_(); });
     }
     dialog_->installEventFilter(&stays_);
     QApplication::changeOverrideCursor(Qt::BusyCursor);
