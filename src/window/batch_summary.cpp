@@ -1,5 +1,6 @@
 #include "batch_summary.h"
 
+#include "number_text.h"
 #include "shown_text.h"
 
 #include <fmt/format.h>
@@ -41,7 +42,9 @@ std::string batch_summary::text() const {
     if (now.files == 0)
         return {};
     const double megabytes = static_cast<double>(now.bytes) / 1'048'576;
-    std::string out = fmt::format("{:.0f} MB written in {}", megabytes, duration(now.seconds));
+    std::string out =
+        fmt::format("{} MB written in {}", grouped(static_cast<std::uint64_t>(megabytes + 0.5)),
+                    duration(now.seconds));
     if (now.bytes > 0 && now.seconds > 0)
         out += fmt::format(", {:.1f} MB/s", megabytes / now.seconds);
     out += ".\n";

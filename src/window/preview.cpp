@@ -3,27 +3,18 @@
 #include "folder_facts.h"
 #include "generator.h"
 #include "name_pattern.h"
+#include "number_text.h"
 #include "shown_text.h"
 #include "whole_number.h"
 
 #include <fmt/format.h>
 #include <limits>
-#include <locale>
 #include <optional>
 #include <vector>
 
 namespace {
 
 constexpr std::int64_t megabyte = 1'048'576;
-
-// A number as the user's locale groups its digits.
-std::string grouped(std::uint64_t number) {
-    try {
-        return fmt::format(std::locale(""), "{:L}", number);
-    } catch (const std::exception&) {
-        return fmt::format("{}", number);
-    }
-}
 
 // The names file `number` may get: with its extension, or with each of the eight it may draw.
 std::vector<std::string> names_of(const parsed_pattern& names, std::int64_t number,

@@ -7,8 +7,9 @@
 
 #include <QString>
 
-// Steps of the progress bar.
-inline constexpr int bar_steps = 1000;
+// Steps of the progress bar: a screen reader hears each change of its value, and a hundred are as
+// many as it can follow, and as fine as a bar shows.
+inline constexpr int bar_steps = 100;
 
 // How far the bar goes: whole files plus the share of the current one, or bytes where the
 // batch's size is known.
