@@ -2,14 +2,17 @@
 #include "stop_signals.h"
 
 #include <array>
+#include <atomic>
 #include <csignal>
 
 namespace {
 
 constexpr std::array<int, 3> stopping{SIGTERM, SIGINT, SIGHUP};
 
-// The signal that asked, or 0.
-volatile std::sig_atomic_t stop_requested = 0;
+// The signal that asked, or 0. A signal may reach any thread, the batch's too, so the flag is an
+// atomic, which a lock-free one lets a signal handler set.
+std::atomic<int> stop_requested{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 std::array<struct sigaction, stopping.size()> previous;
 
 extern "C" void note_stop(int signal) {
