@@ -546,61 +546,60 @@ TEST_P(stopped_from_outside, ends_the_batch_as_cancel_does_without_a_message) {
 INSTANTIATE_TEST_SUITE_P(ways, stopped_from_outside, testing::ValuesIn(stop_cases()),
                          [](const auto& row) { return std::string(row.param.name); });
 
-TEST(window, a_message_box_is_announced_with_its_text_and_shows_its_summary) {
+// Shows a message box over a window of its own and runs check on the box while it is open;
+// returns whether check ran.
+template <typename Check>
+bool while_open(const message& shown, const Check& check) {
     QWidget parent;
     parent.show();
     bool checked = false;
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        ASSERT_TRUE(box);
+    QTimer::singleShot(0, &parent, [&] {
+        if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            check(box);
+            checked = true;
+            box->accept();
+        }
+    });
+    show_message_box(&parent, shown);
+    return checked;
+}
+
+TEST(window, a_message_box_is_announced_with_its_text_and_shows_its_summary) {
+    const message shown{message_kind::information, "Success", "3 files generated in /out",
+                        "6 MB written in 0.1 s, 60.0 MB/s."};
+    EXPECT_TRUE(while_open(shown, [](QDialog* box) {
         QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(box);
         EXPECT_EQ(heard->text(QAccessible::Name), "Success");
         EXPECT_EQ(heard->text(QAccessible::Description),
                   "3 files generated in /out\n6 MB written in 0.1 s, 60.0 MB/s.");
-        QStringList shown;
+        QStringList texts;
         for (const QTextEdit* view : box->findChildren<QTextEdit*>())
-            shown << view->toPlainText();
-        EXPECT_EQ(shown,
+            texts << view->toPlainText();
+        EXPECT_EQ(texts,
                   QStringList({"3 files generated in /out", "6 MB written in 0.1 s, 60.0 MB/s."}));
-        checked = true;
-        box->accept();
-    });
-    show_message_box(&parent, {message_kind::information, "Success", "3 files generated in /out",
-                               "6 MB written in 0.1 s, 60.0 MB/s."});
-    EXPECT_TRUE(checked);
+    }));
 }
 
 TEST(window, message_text_wraps_inside_a_long_name_and_can_be_copied) {
     const std::string text =
         "Cannot create '" + std::string(245, 'a') + "/1.txt': No such file or directory";
-    QWidget parent;
-    parent.show();
-    bool checked = false;
-    QTimer::singleShot(0, &parent, [&] {
-        auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        ASSERT_TRUE(box);
+    EXPECT_TRUE(while_open({message_kind::error, "Error", text}, [&](QDialog* box) {
         auto* view = box->findChild<QTextEdit*>();
-        EXPECT_TRUE(view && view->toPlainText().toStdString() == text);
-        if (view) {
-            EXPECT_TRUE(view->textInteractionFlags().testFlags(Qt::TextSelectableByMouse |
-                                                               Qt::TextSelectableByKeyboard));
-            const int line = view->fontMetrics().lineSpacing();
-            EXPECT_GE(view->document()->size().height(), 3 * line) << "wrapped";
-            EXPECT_LE(view->document()->idealWidth(), view->viewport()->width()) << "not clipped";
-            EXPECT_LE(view->document()->size().height(), view->viewport()->height())
-                << "every line shown";
-            view->setFocus();
-            QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
-            QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
-            EXPECT_EQ(QApplication::clipboard()->text().toStdString(), text);
-        }
+        ASSERT_TRUE(view && view->toPlainText().toStdString() == text);
+        EXPECT_TRUE(view->textInteractionFlags().testFlags(Qt::TextSelectableByMouse |
+                                                           Qt::TextSelectableByKeyboard));
+        const int line = view->fontMetrics().lineSpacing();
+        EXPECT_GE(view->document()->size().height(), 3 * line) << "wrapped";
+        EXPECT_LE(view->document()->idealWidth(), view->viewport()->width()) << "not clipped";
+        EXPECT_LE(view->document()->size().height(), view->viewport()->height())
+            << "every line shown";
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QApplication::clipboard()->text().toStdString(), text);
         EXPECT_LT(box->width(), 800);
         EXPECT_EQ(box->windowTitle(), "Error");
-        checked = true;
-        box->accept();
-    });
-    show_message_box(&parent, {message_kind::error, "Error", text});
-    EXPECT_TRUE(checked);
+    }));
 }
 
 // The folder a batch went into opens in the file manager from the box; OK stays the default.
@@ -608,11 +607,9 @@ TEST(window, the_success_box_opens_the_folder) {
     temp_folder out;
     opened_urls opened;
     QDesktopServices::setUrlHandler("file", &opened, "open");
-    QWidget parent;
-    parent.show();
-    QTimer::singleShot(0, &parent, [&] {
-        auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        ASSERT_TRUE(box);
+    message shown{message_kind::information, "Success", "2 files generated in " + out.str()};
+    shown.folder = out.str();
+    EXPECT_TRUE(while_open(shown, [](QDialog* box) {
         QPushButton* open = nullptr;
         for (QPushButton* button : box->findChildren<QPushButton*>()) {
             if (button->text() == "Open folder")
@@ -623,11 +620,7 @@ TEST(window, the_success_box_opens_the_folder) {
         }
         ASSERT_TRUE(open);
         QTest::mouseClick(open, Qt::LeftButton);
-        box->accept();
-    });
-    message shown{message_kind::information, "Success", "2 files generated in " + out.str()};
-    shown.folder = out.str();
-    show_message_box(&parent, shown);
+    }));
     QDesktopServices::unsetUrlHandler("file");
     ASSERT_EQ(opened.urls.size(), 1);
     EXPECT_EQ(opened.urls[0], QUrl::fromLocalFile(QString::fromStdString(out.str())));
@@ -638,12 +631,9 @@ TEST(window, a_list_the_box_shortens_is_there_whole_behind_show_details) {
     QStringList all;
     for (int number = 1; number <= 100; ++number)
         all << QString("'/out/%1.bin' is not known to be safe").arg(number);
-    QWidget parent;
-    parent.show();
-    bool checked = false;
-    QTimer::singleShot(0, &parent, [&] {
-        auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        ASSERT_TRUE(box);
+    const message shown{message_kind::error, "Error", "the text with a few of them", "",
+                        all.join('\n').toStdString()};
+    EXPECT_TRUE(while_open(shown, [&](QDialog* box) {
         QTextEdit* full = nullptr;
         for (QTextEdit* view : box->findChildren<QTextEdit*>())
             if (view->accessibleName() == "Every file named")
@@ -662,12 +652,7 @@ TEST(window, a_list_the_box_shortens_is_there_whole_behind_show_details) {
         QTest::keyClick(full, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(full, Qt::Key_C, Qt::ControlModifier);
         EXPECT_EQ(QApplication::clipboard()->text(), all.join('\n'));
-        checked = true;
-        box->accept();
-    });
-    show_message_box(&parent, {message_kind::error, "Error", "the text with a few of them", "",
-                               all.join('\n').toStdString()});
-    EXPECT_TRUE(checked);
+    }));
 }
 
 // Runs in a temporary working directory, where the window looks for its icon file.
