@@ -238,7 +238,7 @@ new_file create_new_file(const held_folder& folder, const std::string& entry,
         ::CloseHandle(file);
         fail_because("create", path, "it opens as a device, not as a file on a disk");
     }
-    return {reinterpret_cast<native_file>(file), around_cache, identity_of(file)};
+    return {reinterpret_cast<native_file>(file), around_cache, true, identity_of(file)};
 }
 
 void write_zeros(new_file& file, const std::string& path, std::int64_t offset,
