@@ -41,6 +41,11 @@ bool listed(Display* display, Atom clients, Atom name, Atom utf8, const std::str
     return found;
 }
 
+// A window listed a moment ago may be gone by the time its name is asked for; that is no error.
+int ignore_errors(Display*, XErrorEvent*) {
+    return 0;
+}
+
 void print_now() {
     const auto now = std::chrono::system_clock::now().time_since_epoch();
     std::printf("%.6f\n", std::chrono::duration<double>(now).count());
@@ -58,6 +63,7 @@ int main(int argc, char** argv) {
     Display* display = XOpenDisplay(nullptr);
     if (!display)
         return 1;
+    XSetErrorHandler(ignore_errors);
     const Atom clients = XInternAtom(display, "_NET_CLIENT_LIST", False);
     const Atom name = XInternAtom(display, "_NET_WM_NAME", False);
     const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
