@@ -1,9 +1,11 @@
 """What scripts/check-screen-reader reads through AT-SPI at each step, and what it must find."""
 import re
+import subprocess
 import sys
 import time
 
 import pyatspi
+from gi.repository import GLib
 
 HINT = 'e.g., "file-{i}" results in "file-1.ext"'
 
@@ -36,6 +38,25 @@ def expect(what, found, wanted):
     print(f"  {what}: {found!r}")
 
 
+def first_events_on_tab(name):
+    """The first event the field so named sends as Tab brings the focus to it. Orca, given a caret
+    move before the focus, takes the caret for the focus and presents nothing of the field."""
+    events = []
+
+    def heard(event):
+        if event.source.name == name and (event.detail1 or "caret" in event.type):
+            events.append(str(event.type))
+
+    kinds = ["object:state-changed:focused", "object:text-caret-moved",
+             "object:text-selection-changed"]
+    pyatspi.Registry.registerEventListener(heard, *kinds)
+    GLib.timeout_add(300, lambda: subprocess.run(["xdotool", "key", "Tab"]) and False)
+    GLib.timeout_add(2000, lambda: pyatspi.Registry.stop() or False)
+    pyatspi.Registry.start()
+    pyatspi.Registry.deregisterEventListener(heard, *kinds)
+    return events[0] if events else None
+
+
 def main(step):
     app = application()
     window = find(app, "frame", "Quelbrant")
@@ -50,8 +71,15 @@ def main(step):
                   if r.getRelationType() == pyatspi.RELATION_LABELLED_BY]
         expect("the extension's label", labels, ["Extension type:"])
         expect("the extension's value", combo.name, "Random")
+        # Orca reads a drop-down's value from its text when its list offers no selection.
+        expect("the extension's value as text", combo.queryText().getText(0, -1), "Random")
+    elif step == "focus-order":
+        expect("the folder field's first event on Tab", first_events_on_tab("Target folder"),
+               "object:state-changed:focused")
     elif step == "extension":
-        expect("the extension's value after Down", find(window, "combo box").name, "zip")
+        combo = find(window, "combo box")
+        expect("the extension's value after Down", combo.name, "zip")
+        expect("the extension's text after Down", combo.queryText().getText(0, -1), "zip")
     elif step == "error":
         box = find(app, "dialog", "Error")
         expect("the error box's description", box.description, "Please select a folder.")

@@ -468,6 +468,21 @@ TEST(window, screen_readers_get_the_window_as_a_frame_and_the_drop_downs_value) 
     EXPECT_EQ(heard->text(QAccessible::Value), "Random");
     ext->setCurrentText("pdf");
     EXPECT_EQ(heard->text(QAccessible::Value), "pdf");
+    // Orca 43 reads a drop-down's value from its text, and speaks the text put in as the value
+    // changes when that text is the selected one.
+    QAccessibleTextInterface* text = heard->textInterface();
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->text(0, text->characterCount()), "pdf");
+    int start = -1;
+    int end = -1;
+    text->selection(0, &start, &end);
+    EXPECT_EQ(std::pair(start, end), std::pair(0, 3));
+    ASSERT_TRUE(heard->actionInterface());
+    EXPECT_TRUE(heard->actionInterface()->actionNames().contains(
+        QAccessibleActionInterface::showMenuAction()));
+    heard->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+    EXPECT_TRUE(ext->view()->isVisible());
+    ext->hidePopup();
 }
 
 TEST(window, return_in_a_field_or_on_the_button_presses_generate_once) {

@@ -3,9 +3,8 @@
 #include "app_icon.h"
 #include "event_hook.h"
 #include "generate_action.h"
+#include "screen_reader.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -52,15 +51,6 @@ QLabel* label_for(QWidget* field, const QString& text) {
     return label;
 }
 
-// The main window is a plain widget, which screen readers would be told is a mere part of a
-// window; it is told to be the window, a frame to them, as a main window of any program is.
-QAccessibleInterface* window_role(const QString&, QObject* object) {
-    if (object && object->isWidgetType() && object->objectName() == "root" &&
-        static_cast<QWidget*>(object)->isWindow())
-        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
-    return nullptr;
-}
-
 } // namespace
 
 QString qt_text(std::string_view text) {
@@ -68,10 +58,9 @@ QString qt_text(std::string_view text) {
 }
 
 generator_window make_widgets(const QString& hint) {
-    static const bool told = (QAccessible::installFactory(window_role), true);
-    (void)told;
+    install_screen_reader_roles();
     generator_window w{std::make_unique<QWidget>(), {}, nullptr, nullptr, nullptr};
-    w.root->setObjectName("root");
+    mark_as_window(w.root.get());
     w.root->setWindowTitle("Quelbrant");
     w.root->setWindowIcon(app_icon());
     form_fields& form = w.form;
@@ -84,6 +73,7 @@ generator_window make_widgets(const QString& hint) {
     form.min_size_var = entry("1", 10);
     form.max_size_var = entry("10", 10);
     form.ext_selector = new QComboBox;
+    mark_as_spoken_choice(form.ext_selector);
     form.ext_selector->addItem(qt_text(random_ext));
     for (const auto ext : extentions)
         form.ext_selector->addItem(qt_text(ext));
@@ -94,6 +84,9 @@ generator_window make_widgets(const QString& hint) {
     // As wide as the form makes the window, never wider.
     w.preview_line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     w.preview_line->setAccessibleName("Preview");
+    for (QLineEdit* field : {form.num_files_var, form.folder_var, form.name_pattern_entry,
+                             form.min_size_var, form.max_size_var})
+        announce_focus_first(field);
     return w;
 }
 

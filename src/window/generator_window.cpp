@@ -6,6 +6,7 @@
 #include "pattern_hint.h"
 #include "preview_worker.h"
 #include "progress_dialog.h"
+#include "screen_reader.h"
 #include "stop_signals.h"
 #include "taskbar_progress.h"
 
@@ -206,16 +207,6 @@ void keep_preview(const generator_window& w, const generate_press* press) {
     wait->start();
 }
 
-// A screen reader speaks the new extension when the choice changes, which Qt's drop-down does
-// not tell it.
-void tell_extension_changes(QWidget* root, QComboBox* ext_selector) {
-    QObject::connect(ext_selector, &QComboBox::currentTextChanged, root,
-                     [ext_selector](const QString& text) {
-                         QAccessibleValueChangeEvent changed(ext_selector, text);
-                         QAccessible::updateAccessibility(&changed);
-                     });
-}
-
 } // namespace
 
 QString choose_folder_dialog(QWidget* parent) {
@@ -239,7 +230,7 @@ generator_window build_window(window_dialogs dialogs) {
                      });
     auto* press = new generate_press(root, form, std::move(dialogs));
     QObject::connect(w.generate_button, &QPushButton::clicked, press, &generate_press::on_generate);
-    tell_extension_changes(root, form.ext_selector);
+    tell_choice_changes(form.ext_selector);
     bind_keys(w, [press] { return press->busy; });
     keep_preview(w, press);
     return w;

@@ -1,0 +1,61 @@
+"""What scripts/hear-screen-reader heard: Orca's spoken lines between the steps it noted, checked
+against what a user must hear at each step.
+
+    spoken_check.py <Orca's debug log> <steps noted, one "HH:MM:SS.ns name" a line>"""
+import re
+import sys
+from datetime import datetime
+
+HINT = 'e.g., "file-{i}" results in "file-1.ext"'
+
+# Each step, and what Orca must say before the next one begins.
+EXPECTED = {
+    "folder": ["Target folder: text."],
+    "pattern": ["File name pattern: text.", HINT],
+    "pattern-by-mnemonic": ["File name pattern: text.", HINT],
+    "extension": ["Extension type: combo box.", "Random."],
+    "extension-changed": ["zip"],
+    "extension-back": ["Random"],
+}
+
+
+def seconds(clock):
+    moment = datetime.strptime(clock[:15], "%H:%M:%S.%f")
+    return moment.hour * 3600 + moment.minute * 60 + moment.second + moment.microsecond / 1e6
+
+
+def spoken(log):
+    """Each text Orca spoke, with when; a text may run over several lines."""
+    text = open(log, errors="replace").read()
+    for found in re.finditer(r"^(\d\d:\d\d:\d\d\.\d+) - SPEECH OUTPUT: '(.*?)' ?[\[{]", text,
+                             re.MULTILINE | re.DOTALL):
+        yield seconds(found[1]), found[2]
+
+
+def main(log, marks_file):
+    marks = [(seconds(clock), name) for clock, name in
+             (line.split() for line in open(marks_file))]
+    said = list(spoken(log))
+    failed = False
+    for (start, name), (end, _) in zip(marks, marks[1:]):
+        heard = [text for when, text in said if start <= when < end]
+        print(f"{name}: {heard}")
+        wanted = EXPECTED.get(name, [])
+        if any(text not in heard for text in wanted):
+            print(f"  wanted {wanted}")
+            failed = True
+    marked = dict((name, when) for when, name in marks)
+    during = [text for when, text in said if marked["batch"] <= when < marked["box"]]
+    if not any(text.endswith("percent.") for text in during):
+        print("  no progress was spoken during the batch")
+        failed = True
+    box = [when for when, text in said if marked["box"] - 1 <= when and "Success" in text]
+    if not box or box[0] - marked["box"] > 2:
+        print("  the Success box was not spoken within 2 s of its appearing")
+        failed = True
+    else:
+        print(f"the Success box spoken {box[0] - marked['box']:.2f} s after it appeared")
+    sys.exit(1 if failed else 0)
+
+
+main(*sys.argv[1:])
