@@ -49,12 +49,13 @@ def main(log, marks_file):
     if not any(text.endswith("percent.") for text in during):
         print("  no progress was spoken during the batch")
         failed = True
-    box = [when for when, text in said if marked["box"] - 1 <= when and "Success" in text]
-    if not box or box[0] - marked["box"] > 2:
-        print("  the Success box was not spoken within 2 s of its appearing")
-        failed = True
-    else:
-        print(f"the Success box spoken {box[0] - marked['box']:.2f} s after it appeared")
+    for title, mark in [("Success", "box"), ("Cancelled", "cancelled-box")]:
+        box = [when for when, text in said if marked[mark] - 1 <= when and title in text]
+        if not box or box[0] - marked[mark] > 2:
+            print(f"  the {title} box was not spoken within 2 s of its appearing")
+            failed = True
+        else:
+            print(f"the {title} box spoken {box[0] - marked[mark]:.2f} s after it appeared")
     sys.exit(1 if failed else 0)
 
 
