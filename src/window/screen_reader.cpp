@@ -88,21 +88,22 @@ QAccessibleInterface* form_roles(const QString&, QObject* object) {
 class focus_first {
   public:
     static void begin(QLineEdit* field) {
-        if (arriving)
+        if (waiting)
             return;
+        waiting = true;
         arriving = field;
         before = QAccessible::installUpdateHandler(pass);
-        // Should Qt not tell the focus at all, the moment still ends.
-        QTimer::singleShot(0, field, end);
+        // Should Qt not tell the focus at all, or the field go first, the moment still ends.
+        QTimer::singleShot(0, end);
     }
 
   private:
     static void pass(QAccessibleEvent* event) {
         const auto type = event->type();
-        const bool told = type == QAccessible::Focus && event->object() == arriving;
-        const bool early =
-            event->object() == arriving &&
-            (type == QAccessible::TextCaretMoved || type == QAccessible::TextSelectionChanged);
+        const bool ours = arriving && event->object() == arriving;
+        const bool told = ours && type == QAccessible::Focus;
+        const bool early = ours && (type == QAccessible::TextCaretMoved ||
+                                    type == QAccessible::TextSelectionChanged);
         if (early)
             return;
         // Qt's own way, which the handler installed stands in for.
@@ -114,12 +115,14 @@ class focus_first {
             QAccessible::installUpdateHandler(pass);
     }
     static void end() {
-        if (!arriving)
+        if (!waiting)
             return;
+        waiting = false;
         arriving = nullptr;
         QAccessible::installUpdateHandler(before);
     }
 
+    static inline bool waiting = false;
     static inline QPointer<QLineEdit> arriving;
     static inline QAccessible::UpdateHandler before = nullptr;
 };
