@@ -188,6 +188,34 @@ TEST(faults, a_low_limit_of_open_files_still_gets_every_file_flushed) {
     }
 }
 
+// What a batch says when, once three of its files are complete, another program renames target
+// to away and makes a new, empty folder in its place.
+std::string swapped_after_three(int count, const fs::path& folder, const std::string& pattern,
+                                const fs::path& target, const fs::path& away) {
+    bool swapped = false;
+    try {
+        generate_files(count, folder.string(), pattern, 1, 1, "bin", [&](const batch_progress& p) {
+            if (p.files_done == 3 && !swapped) {
+                fs::rename(target, away);
+                fs::create_directory(target);
+                swapped = true;
+            }
+            return true;
+        });
+    } catch (const generate_error& e) {
+        return e.what();
+    }
+    return "<no failure>";
+}
+
+// Files of a megabyte, whole, in the folder.
+std::size_t whole_files_in(const fs::path& folder) {
+    std::size_t whole = 0;
+    for (const auto& entry : fs::directory_iterator(folder))
+        whole += fs::file_size(entry.path()) == megabyte;
+    return whole;
+}
+
 // Another program renames the folder away during the batch and makes a new one of the same
 // name: every file still goes to the folder the batch began in, and the batch says where they
 // are in place of a success.
@@ -195,30 +223,14 @@ TEST(faults, a_folder_replaced_during_the_batch_keeps_every_file_and_is_no_succe
     temp_folder root;
     const fs::path folder = root.path / "g", moved = root.path / "g-moved";
     fs::create_directory(folder);
-    bool replaced = false;
-    std::string what = "<no failure>";
-    try {
-        generate_files(30, folder.string(), "", 1, 1, "bin", [&](const batch_progress& p) {
-            if (p.files_done == 3 && !replaced) {
-                fs::rename(folder, moved);
-                fs::create_directory(folder);
-                replaced = true;
-            }
-            return true;
-        });
-    } catch (const generate_error& e) {
-        what = e.what();
-    }
+    const std::string what = swapped_after_three(30, folder, "", folder, moved);
     EXPECT_EQ(what, "'" + folder.string() +
                         "' is no longer the folder this batch wrote into: another program moved "
                         "it or put another in its place while the batch ran. All 30 files are "
                         "complete and safe, in the folder that was at that path when the batch "
                         "began.");
     EXPECT_TRUE(fs::is_empty(folder));
-    std::size_t complete = 0;
-    for (const auto& entry : fs::directory_iterator(moved))
-        complete += fs::file_size(entry.path()) == megabyte;
-    EXPECT_EQ(complete, 30u);
+    EXPECT_EQ(whole_files_in(moved), 30u);
 }
 
 // Another program renames a folder the pattern leads into, below the batch's folder or above it,
@@ -248,30 +260,14 @@ TEST_P(moved_mid_batch, is_named_and_keeps_every_file) {
     fs::create_directories(root.path / "b");
     const fs::path target = (folder / row.moved).lexically_normal();
     const fs::path away = target.parent_path() / (target.filename().string() + "-moved");
-    bool moved = false;
-    std::string what = "<no failure>";
-    try {
-        generate_files(20, folder.string(), row.pattern, 1, 1, "bin", [&](const batch_progress& p) {
-            if (p.files_done == 3 && !moved) {
-                fs::rename(target, away);
-                fs::create_directory(target);
-                moved = true;
-            }
-            return true;
-        });
-    } catch (const generate_error& e) {
-        what = e.what();
-    }
+    const std::string what = swapped_after_three(20, folder, row.pattern, target, away);
     EXPECT_EQ(what, "'" + folder.string() + "/" + row.moved +
                         "' is no longer the folder this batch wrote into: another program moved "
                         "it or put another in its place while the batch ran. All 20 files are "
                         "complete and safe, in the folder that was at that path when the batch "
                         "began.");
     EXPECT_TRUE(fs::is_empty(target));
-    std::size_t complete = 0;
-    for (const auto& entry : fs::directory_iterator(away))
-        complete += fs::file_size(entry.path()) == megabyte;
-    EXPECT_EQ(complete, 20u);
+    EXPECT_EQ(whole_files_in(away), 20u);
 }
 
 INSTANTIATE_TEST_SUITE_P(folders, moved_mid_batch, testing::ValuesIn(moved_cases),
