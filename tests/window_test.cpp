@@ -537,7 +537,8 @@ class stopped_from_outside : public testing::TestWithParam<stop_case> {};
 TEST_P(stopped_from_outside, ends_the_batch_as_cancel_does_without_a_message) {
     temp_folder out;
     shown_window app(std::chrono::milliseconds(0));
-    app.fill("200", out.str(), "1", "1", "zip");
+    // Long enough that the stop comes while the batch runs, however busy the machine.
+    app.fill("1000", out.str(), "1", "1", "zip");
     QTimer outside;
     QObject::connect(&outside, &QTimer::timeout, &outside, [&] {
         if (out.names().size() < 3)
@@ -552,7 +553,7 @@ TEST_P(stopped_from_outside, ends_the_batch_as_cancel_does_without_a_message) {
     EXPECT_FALSE(app.w.root->isVisible()) << "the program ends";
     const std::size_t complete = out.names().size();
     EXPECT_GE(complete, 2u); // the third may have been the one being written
-    EXPECT_LT(complete, 200u);
+    EXPECT_LT(complete, 1000u);
     for (const auto& name : out.names())
         EXPECT_EQ(std::filesystem::file_size(out.path / name), 1'048'576u) << name;
     EXPECT_TRUE(stopping_ends_the_program_as_usual()) << "outside a batch, as any program";

@@ -54,8 +54,12 @@ message follow_batch(const form_texts& texts, QWidget* root, const window_dialog
     const bool was_shown = root->isVisible();
     // The last window closed meanwhile ends the program only once the batch has ended.
     const QEventLoopLocker batch_running;
-    batch_thread batch(
-        [texts](const progress_callback& told) { return generate_action(texts, told); });
+    // A request from outside is also read by the batch itself, so that it takes effect at the
+    // next piece, however busy the window's thread is.
+    batch_thread batch([texts, &outside](const progress_callback& told) {
+        return generate_action(
+            texts, [&](const batch_progress& p) { return told(p) && !outside.requested(); });
+    });
     std::optional<batch_progress> last;
     // Cancel is heard at once, and the dialog says "Stopping…" at once.
     progress_view view(

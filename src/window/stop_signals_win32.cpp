@@ -9,11 +9,13 @@
 
 #include <QAbstractEventDispatcher>
 #include <QAbstractNativeEventFilter>
+#include <atomic>
 #include <windows.h>
 
 namespace {
 
-bool stop_requested = false;
+// Set on the window's thread, read by the batch's too.
+std::atomic<bool> stop_requested{false};
 
 struct session_end : QAbstractNativeEventFilter {
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override {
