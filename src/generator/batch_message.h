@@ -3,8 +3,8 @@
 
 #include "batch_files.h"
 #include "batch_plan.h"
+#include "batch_progress.h"
 #include "batch_writer.h"
-#include "generator.h"
 
 #include <string>
 

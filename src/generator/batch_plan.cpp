@@ -1,7 +1,7 @@
 #include "batch_plan.h"
 
+#include "extentions.h"
 #include "generate_error.h"
-#include "generator.h"
 #include "random_source.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 
 #include "batch_files.h"
 #include "batch_plan.h"
-#include "generator.h"
+#include "batch_progress.h"
 
 #include <optional>
 

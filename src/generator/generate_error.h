@@ -1,6 +1,7 @@
 // The failures of a batch, thrown from every layer of the generator.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -36,4 +37,11 @@ struct no_room : generate_error {
 // Once one has come, no later flush on that device proves anything.
 struct device_failure : generate_error {
     using generate_error::generate_error;
+};
+
+// Thrown when the progress callback stops a batch: the complete files stay, the one being
+// written is removed.
+struct generate_cancelled : std::runtime_error {
+    explicit generate_cancelled(std::int64_t files_done);
+    std::int64_t files_done;
 };
