@@ -1,6 +1,7 @@
 #include "progress_line.h"
 
 #include "shown_text.h"
+#include "terminal_text.h"
 
 #include <algorithm>
 #include <fmt/format.h>
@@ -31,13 +32,25 @@ std::size_t width(std::string_view text) {
     }));
 }
 
-// The text with the middle of its last part, the name, left out so that it fits.
+// The first characters of text that fit in width.
+std::string head_of(const std::string& text, std::size_t room) {
+    std::size_t at = 0;
+    for (std::size_t characters = 0; at < text.size() && characters < room; ++characters) {
+        ++at;
+        while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
+            ++at;
+    }
+    return text.substr(0, at);
+}
+
+// The text with the middle of its last part, the name, left out so that it fits, one column
+// short of the line, so that the cursor never wraps.
 std::string fitted(const std::string& lead, const std::string& name, std::size_t columns) {
     const std::size_t room = columns > width(lead) + 1 ? columns - width(lead) - 1 : 0;
     if (width(name) <= room)
         return lead + name;
     if (room < 5)
-        return lead.substr(0, std::min(lead.size(), columns > 1 ? columns - 1 : 0));
+        return head_of(lead, columns > 1 ? columns - 1 : 0);
     const std::size_t keep = (room - 1) / 2;
     std::size_t head = 0, characters = 0;
     for (; head < name.size() && characters < keep; ++head)
@@ -52,7 +65,7 @@ std::string fitted(const std::string& lead, const std::string& name, std::size_t
 
 } // namespace
 
-std::string progress_line::update(const batch_progress& p, bool stopping) {
+std::string progress_line::update(const batch_progress& p, bool stopping, int columns) {
     const auto now = speed_meter::clock::now();
     meter_.note(now, p.batch_bytes_written);
     const bool changed = stopping != stopping_shown_ || p.finishing != finishing_shown_;
@@ -62,25 +75,34 @@ std::string progress_line::update(const batch_progress& p, bool stopping) {
     drawn_ = true;
     stopping_shown_ = stopping;
     finishing_shown_ = p.finishing;
-    std::string line = redraw_ ? "\r" : "";
-    line += text(p, stopping);
-    line += redraw_ ? "\x1b[K" : "\n";
+    if (!redraw_)
+        return text(p, stopping, 0) + "\n";
+    const std::string shown = text(p, stopping, static_cast<std::size_t>(std::max(columns, 2)));
+    const std::size_t shown_width = width(shown);
+    std::string line = "\r" + shown;
+    if (erase_)
+        line += "\x1b[K";
+    else if (drawn_width_ > shown_width)
+        line += std::string(drawn_width_ - shown_width, ' ') + "\r" + shown;
+    drawn_width_ = shown_width;
     return line;
 }
 
 std::string progress_line::clear() const {
-    return redraw_ && drawn_ ? "\r\x1b[K" : "";
+    if (!redraw_ || !drawn_)
+        return "";
+    return erase_ ? "\r\x1b[K" : "\r" + std::string(drawn_width_, ' ') + "\r";
 }
 
-std::string progress_line::text(const batch_progress& p, bool stopping) const {
+std::string progress_line::text(const batch_progress& p, bool stopping, std::size_t columns) const {
     if (p.finishing || stopping) {
-        const std::string doing = stopping && !p.finishing
-                                      ? "Stopping\u2026"
-                                      : "Making the complete files safe on the device\u2026";
-        if (p.files_to_make_safe == 0)
-            return doing;
-        return fmt::format("{} {} {} still to be flushed", doing, p.files_to_make_safe,
-                           p.files_to_make_safe == 1 ? "file" : "files");
+        std::string doing = stopping && !p.finishing
+                                ? "Stopping\u2026"
+                                : "Making the complete files safe on the device\u2026";
+        if (p.files_to_make_safe != 0)
+            doing = fmt::format("{} {} {} still to be flushed", doing, p.files_to_make_safe,
+                                p.files_to_make_safe == 1 ? "file" : "files");
+        return columns == 0 ? doing : head_of(doing, columns - 1);
     }
     std::string lead =
         fmt::format("{} of {} files, {} of {}{} MB", p.files_done, p.files_total,
@@ -96,5 +118,5 @@ std::string progress_line::text(const batch_progress& p, bool stopping) const {
     lead += ", writing ";
     if (!redraw_)
         return lead + shown_text(p.file_name);
-    return fitted(lead, shown_text(p.file_name), static_cast<std::size_t>(columns_));
+    return fitted(lead, quoted_for_terminal(shown_text(p.file_name)), columns);
 }

@@ -3,11 +3,15 @@
 #include "batch_thread.h"
 #include "cli_options.h"
 #include "cli_output.h"
+#include "cli_refusals.h"
 #include "console.h"
+#include "make_folders.h"
 #include "progress_line.h"
 #include "stop_signals.h"
 
+#include <algorithm>
 #include <chrono>
+#include <fmt/format.h>
 #include <optional>
 #include <thread>
 
@@ -18,36 +22,136 @@ constexpr std::string_view program = "quelbrant-cli";
 // How often the command looks whether the batch has ended or is to stop.
 constexpr auto look_every = std::chrono::milliseconds(20);
 
-// Runs the batch on a thread of its own, with its progress on standard error where asked for,
-// and stops it as Cancel does when a signal asks.
-message run_batch(const cli_request& request, const stop_signals& stop) {
-    const field_names names{"COUNT", request.one_size ? "--size" : "--min",
-                            request.one_size ? "--size" : "--max"};
-    std::optional<progress_line> line;
+// 128 and SIGPIPE's number, the same on every POSIX system and on Windows' C library.
+constexpr int reader_gone_status = 128 + 13;
+
+// Every write of the command, checked: the first that failed, and whether a reader went away.
+struct teller {
+    bool reader_gone = false;
+    std::optional<std::string> failed; // the system's words for the first failed write
+    stream failed_on = stream::out;
+
+    bool tell(stream to, std::string_view text) {
+        if (text.empty())
+            return true;
+        const write_result done = write_text(to, text);
+        reader_gone = reader_gone || done.reader_gone;
+        if (!done.whole && !done.reader_gone && !failed) {
+            failed = done.reason;
+            failed_on = to;
+        }
+        return done.whole;
+    }
+};
+
+std::optional<progress_line> progress_for(const cli_request& request) {
     const bool terminal = is_terminal(stream::err);
-    if (!request.quiet && !request.json &&
-        (request.progress == cli_request::always ||
-         (request.progress == cli_request::when_a_terminal && terminal)))
-        line.emplace(terminal, terminal_columns(stream::err));
+    if (request.quiet || request.progress == cli_request::never ||
+        (request.progress == cli_request::when_a_terminal && (!terminal || request.json)))
+        return std::nullopt;
+    return progress_line(terminal, erases_lines(stream::err));
+}
+
+// Runs the batch on a thread of its own, with its progress on standard error where asked for,
+// and stops it as Cancel does when a signal asks or a reader of the progress goes away.
+message run_batch(const cli_request& request, const stop_signals& stop, teller& out) {
+    std::optional<progress_line> line = progress_for(request);
+    const field_names names = names_of(request);
     batch_thread batch([&request, names](const progress_callback& told) {
         return generate_action(request.form, told, names);
     });
-    while (!batch.finished()) {
+    std::int64_t to_make_safe = 0;
+    for (int heard = 0; !batch.finished();) {
         std::this_thread::sleep_for(look_every);
-        if (stop.requested())
+        if (stop.requested() || out.reader_gone)
             batch.stop();
-        if (const auto told = batch.latest(); told && line)
-            write_text(stream::err, line->update(*told, batch.stop_asked()));
+        const auto told = batch.latest();
+        if (told)
+            to_make_safe = told->files_to_make_safe;
+        // A second request while the files are made safe changes nothing, and is told so.
+        if (stop.heard() > std::max(heard, 1))
+            out.tell(stream::err, fmt::format("{}: still making {} files safe\u2026\n", program,
+                                              std::max<std::int64_t>(to_make_safe, 1)));
+        heard = std::max(heard, stop.heard());
+        if (told && line &&
+            !out.tell(stream::err,
+                      line->update(*told, batch.stop_asked(), terminal_columns(stream::err))))
+            line.reset();
     }
     if (line)
-        write_text(stream::err, line->clear());
+        out.tell(stream::err, line->clear());
     return batch.outcome();
 }
 
-int usage_failure(const std::string& what) {
-    write_text(stream::err, std::string(program) + ": " + what + "\nTry '" + std::string(program) +
-                                " --help' for more information.\n");
+int usage_failure(const usage_error& e) {
+    teller out;
+    if (e.json) {
+        message shown{message_kind::error, "Error", e.what()};
+        out.tell(stream::out, json_of(shown, {0, true}));
+    }
+    out.tell(stream::err, fmt::format("{}: {}\nTry '{} --help' for more information.\n", program,
+                                      e.what(), program));
     return 2;
+}
+
+// Says what the batch came to, where it goes: standard output for a success or JSON, standard
+// error for anything else.
+void tell_outcome(const cli_request& request, message shown, int stop_status, teller& out) {
+    shown.folder = request.form.folder;
+    if (request.json)
+        out.tell(stream::out, json_of(shown, {stop_status, false}));
+    else if (shown.ended == outcome::succeeded && !request.quiet)
+        out.tell(stream::out, text_of(shown, is_terminal(stream::out)));
+    else if (shown.ended != outcome::succeeded)
+        out.tell(stream::err,
+                 fmt::format("{}: {}", program, text_of(shown, is_terminal(stream::err))));
+    if (stop_status != 0 && shown.ended == outcome::succeeded && !request.json)
+        out.tell(stream::err, fmt::format("{}: stopped by {} once every file was safe\n", program,
+                                          signal_name(stop_status)));
+}
+
+// A failure of the command's own before the batch, as a failed batch's message.
+message failure(const std::exception& e) {
+    message shown{message_kind::error, "Error", e.what()};
+    shown.ended = outcome::failed;
+    shown.left = batch_left{};
+    return shown;
+}
+
+// Refuses, makes the folder or runs the batch, and says how it went.
+int run_batch_request(const cli_request& request) {
+    teller out;
+    ignore_file_size_signal();
+    // Held until the program ends, so that a request after the outcome is told changes nothing.
+    const stop_signals stop;
+    message shown{message_kind::error, "Error", ""};
+    if (auto refused = refusal_of(request)) {
+        shown = *refused;
+    } else {
+        if (!request.quiet)
+            out.tell(stream::err, pattern_note(request));
+        try {
+            if (request.parents)
+                make_folders(request.form.folder);
+            shown = run_batch(request, stop, out);
+        } catch (const std::exception& e) {
+            shown = failure(e);
+        }
+    }
+    // Read once, before the outcome is told: the first request decides how the program ends.
+    int stop_status = stop.exit_status() ? stop.exit_status()
+                      : out.reader_gone  ? reader_gone_status
+                                         : 0;
+    int status = exit_status_of(shown, stop_status);
+    tell_outcome(request, shown, stop_status, out);
+    if (out.failed) {
+        status = std::max(status, 1);
+        if (out.failed_on == stream::out)
+            out.tell(stream::err, fmt::format("{}: write error: {}\n", program, *out.failed));
+    }
+    if (stop_status == 0 && out.reader_gone)
+        stop_status = reader_gone_status;
+    return stop_status != 0 ? end_by_stop(stop_status) : status;
 }
 
 } // namespace
@@ -57,22 +161,17 @@ int run_cli(const std::vector<std::string>& arguments) {
     try {
         request = read_command_line(arguments);
     } catch (const usage_error& e) {
-        return usage_failure(e.what());
+        return usage_failure(e);
     }
-    if (request.help || request.version) {
-        write_text(stream::out,
-                   request.help ? usage_text() : std::string(program) + " " QUELBRANT_VERSION "\n");
+    if (!request.help && !request.version)
+        return run_batch_request(request);
+    teller out;
+    out.tell(stream::out,
+             request.help ? usage_text() : std::string(program) + " " QUELBRANT_VERSION "\n");
+    if (out.reader_gone)
+        return end_by_stop(reader_gone_status);
+    if (!out.failed)
         return 0;
-    }
-    ignore_file_size_signal();
-    const stop_signals stop;
-    const message shown = run_batch(request, stop);
-    const int status = exit_status_of(shown, stop.exit_status());
-    if (request.json)
-        write_text(stream::out, json_of(shown));
-    else if (status == 0 && !request.quiet)
-        write_text(stream::out, text_of(shown));
-    else if (status != 0)
-        write_text(stream::err, std::string(program) + ": " + text_of(shown));
-    return status;
+    out.tell(stream::err, fmt::format("{}: write error: {}\n", program, *out.failed));
+    return 1;
 }

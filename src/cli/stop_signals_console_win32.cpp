@@ -7,12 +7,14 @@
 
 namespace {
 
-volatile LONG stop_status = 0;
+volatile LONG stop_status = 0, stops_heard = 0;
 HANDLE stopped = nullptr; // set once the batch has ended
 
 BOOL WINAPI note_stop(DWORD event) {
-    ::InterlockedExchange(&stop_status,
-                          event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT ? 130 : 129);
+    // The first request decides how the program ends.
+    ::InterlockedCompareExchange(&stop_status,
+                                 event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT ? 130 : 129, 0);
+    ::InterlockedIncrement(&stops_heard);
     if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT)
         ::WaitForSingleObject(stopped, INFINITE);
     return TRUE;
@@ -22,6 +24,7 @@ BOOL WINAPI note_stop(DWORD event) {
 
 stop_signals::stop_signals() {
     ::InterlockedExchange(&stop_status, 0);
+    ::InterlockedExchange(&stops_heard, 0);
     stopped = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
     ::SetConsoleCtrlHandler(note_stop, TRUE);
 }
@@ -37,6 +40,10 @@ bool stop_signals::requested() const {
 
 int stop_signals::exit_status() const {
     return static_cast<int>(stop_status);
+}
+
+int stop_signals::heard() const {
+    return static_cast<int>(stops_heard);
 }
 
 void ignore_file_size_signal() {}

@@ -2,12 +2,14 @@
 // is thrown as.
 #pragma once
 
+#include "generate_error.h"
+
 #include <exception>
 #include <string>
 #include <vector>
 
 struct batch_failure {
-    enum class kind { other, no_room, device };
+    enum class kind { other, no_room, device, exists };
     kind of = kind::other;
     std::string text;
 };
@@ -15,6 +17,7 @@ struct batch_failure {
 // The failure that e is, by its type.
 batch_failure failure_of(const std::exception& e);
 
-// Throws message, which lists the lines of listed, as the type of a failure of the given kind.
+// Throws message, which lists the lines of listed, as the type of a failure of the given kind,
+// with what the batch left.
 [[noreturn]] void raise(batch_failure::kind of, const std::string& message,
-                        const std::vector<std::string>& listed);
+                        const std::vector<std::string>& listed, const batch_left& left);

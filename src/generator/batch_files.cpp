@@ -47,6 +47,10 @@ batch_files::~batch_files() {
 batch_files::file_end batch_files::write_file(const std::string& name, std::int64_t size,
                                               const progress_told& tell) {
     file_record* file = create(name, tell);
+    if (file) {
+        file->name = name;
+        file->size = size;
+    }
     for (std::int64_t offset = 0; file && !stopped_ && offset < size;) {
         const std::int64_t length = next_piece(offset, size - offset, write_pace_.size);
         write_piece(*file, offset, length, tell);
@@ -65,6 +69,9 @@ batch_files::file_end batch_files::write_file(const std::string& name, std::int6
             abandon_file(std::exchange(file->writer.handle, no_file));
         return file_end::failed;
     }
+    file->whole = true;
+    ++complete_;
+    last_complete_ = name;
     drop_safe_records();
     if (records_.size() >= max_records)
         flush_group(tell);
@@ -119,6 +126,8 @@ void batch_files::write_piece(file_record& file, std::int64_t offset, std::int64
         write_zeros(file.writer, file.path, offset, length);
     } catch (const write_refused& refused) {
         // What it took stays in the file, and counts as written; the batch stops here anyway.
+        file.written += refused.written;
+        bytes_left_ += refused.written;
         if (refused.written > 0)
             tell(refused.written);
         refuse(file, refused);
@@ -127,6 +136,8 @@ void batch_files::write_piece(file_record& file, std::int64_t offset, std::int64
         note(&file, failure_of(e));
         return;
     }
+    file.written += length;
+    bytes_left_ += length;
     const auto written = clock::now();
     if (file.held == no_file && !hold(file, tell))
         return;
@@ -183,14 +194,19 @@ void batch_files::remove(file_record& file) {
     const std::string path = file.path, entry = file.entry;
     const std::shared_ptr<folder_record> folder = file.folder;
     const new_file made = file.writer;
+    const std::int64_t written = file.written;
+    const bool whole = file.whole;
     std::erase_if(records_, [&](const auto& record) { return record.get() == &file; });
     try {
         remove_new_file(folder->folder, entry, path, made);
     } catch (const generate_error& e) {
         other_lines_.push_back(e.what());
         kept_unremoved_ = true;
+        unremoved_.push_back(path);
         return;
     }
+    bytes_left_ -= written;
+    complete_ -= whole ? 1 : 0;
     ++folder->changes;
     emptied_.push_back(folder);
 }

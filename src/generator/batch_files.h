@@ -31,6 +31,8 @@ struct batch_ending {
         folder_at_path now;
     };
     std::vector<moved_folder> moved;
+    // What is left, as facts; its reason is the message's to tell.
+    batch_left left;
 };
 
 // Writes the files one after the other into the folder the batch began in, and keeps the
@@ -121,6 +123,7 @@ class batch_files {
     bool is_safe(const file_record& file) const;
     void drop_safe_records();
     std::vector<std::string> unsafe_lines() const;
+    batch_left left_now() const;
     std::vector<batch_ending::moved_folder> moved_folders() const;
 
     held_folder folder_;
@@ -152,6 +155,10 @@ class batch_files {
     std::deque<piece> pieces_;             // on their way to the device, oldest first
     std::vector<std::string> other_lines_; // what else finishing found
     bool kept_unremoved_ = false;          // a file to be removed could not be
-    piece_pace write_pace_;                // how large a piece to write next
-    piece_pace wait_pace_;                 // how much write-back to wait for in one go
+    std::vector<std::string> unremoved_;   // their paths
+    // What is left: complete files and the last of them, and the bytes in every file left.
+    std::int64_t complete_ = 0, bytes_left_ = 0;
+    std::string last_complete_;
+    piece_pace write_pace_; // how large a piece to write next
+    piece_pace wait_pace_;  // how much write-back to wait for in one go
 };

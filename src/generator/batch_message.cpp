@@ -65,6 +65,23 @@ std::string joined(std::initializer_list<std::string_view> parts) {
     return out;
 }
 
+batch_left::reason reason_of(const std::optional<batch_failure>& failure, bool moved) {
+    using kind = batch_failure::kind;
+    if (!failure)
+        return moved ? batch_left::reason::moved : batch_left::reason::other;
+    switch (failure->of) {
+    case kind::no_room:
+        return batch_left::reason::no_room;
+    case kind::device:
+        return batch_left::reason::device;
+    case kind::exists:
+        return batch_left::reason::exists;
+    case kind::other:
+        break;
+    }
+    return batch_left::reason::other;
+}
+
 std::string cancelled_text(std::int64_t files_done) {
     return fmt::format("The batch was cancelled; complete files: {}.", files_done);
 }
@@ -85,17 +102,19 @@ void report(const batch_plan& plan, const batch_progress& state, const writing_e
     for (const batch_ending::moved_folder& folder : ending.moved)
         moved = joined(
             {moved, where_the_files_are(folder.path, folder.now, complete ? plan.files_len : 0)});
+    batch_left left = ending.left;
+    left.why = reason_of(failure, !ending.moved.empty());
     if (failure) {
         const bool full = failure->of == batch_failure::kind::no_room;
         raise(failure->of,
               joined({failure->text, full ? as_far_as_it_got(state) : "", unsafe, moved}),
-              ending.unsafe);
+              ending.unsafe, left);
     }
     const std::string more = joined({unsafe, moved});
     if (written.how == writing_end::cancelled && more.empty())
         throw generate_cancelled(state.files_done);
     if (written.how == writing_end::cancelled)
-        throw generate_error(joined({cancelled_text(state.files_done), more}), ending.unsafe);
+        throw generate_error(joined({cancelled_text(state.files_done), more}), ending.unsafe, left);
     if (!more.empty())
-        throw generate_error(more, ending.unsafe);
+        throw generate_error(more, ending.unsafe, left);
 }

@@ -39,6 +39,9 @@ struct batch_files::file_record {
         failed,   // stays as far as it got, or its data may be lost
     };
     std::string path; // as messages name it
+    std::string name; // as the pattern named it
+    std::int64_t size = 0, written = 0;
+    bool whole = false; // every byte written and closed
     std::shared_ptr<folder_record> folder;
     std::string entry;    // its name in that folder
     std::uint64_t change; // the folder's change that made the entry

@@ -33,7 +33,7 @@ batch_ending batch_files::finish(bool stopped,
     flush_empty_files();
     step_done();
     flush_folders(step_done);
-    batch_ending ending{failure_, unsafe_lines(), moved_folders()};
+    batch_ending ending{failure_, unsafe_lines(), moved_folders(), left_now()};
     for (const auto& file : records_)
         release(*file);
     records_.clear();
@@ -193,6 +193,8 @@ void batch_files::remove_after_failure() {
     if (at == records_.end())
         return;
     const auto kept = static_cast<std::size_t>(at - records_.begin()) + 1;
+    if (records_.size() > kept && failed_file_->whole)
+        last_complete_ = failed_file_->name;
     while (records_.size() > kept)
         remove(*records_.back());
 }
@@ -223,4 +225,22 @@ std::vector<std::string> batch_files::unsafe_lines() const {
         lines.push_back("Each file that could not be removed stays as far as it got, and may not "
                         "be on the device.");
     return lines;
+}
+
+batch_left batch_files::left_now() const {
+    batch_left left;
+    left.files = complete_;
+    left.bytes = bytes_left_;
+    left.last = last_complete_;
+    const auto kept = std::find_if(records_.begin(), records_.end(),
+                                   [&](const auto& file) { return file.get() == failed_file_; });
+    if (kept != records_.end())
+        left.stopped =
+            batch_left::stopped_file{failed_file_->path, failed_file_->written, failed_file_->size};
+    for (const auto& file : records_)
+        if (!is_safe(*file) &&
+            (file.get() == failed_file_ || !file->trouble.empty() || device_failed_))
+            left.not_safe.push_back(file->path);
+    left.not_safe.insert(left.not_safe.end(), unremoved_.begin(), unremoved_.end());
+    return left;
 }

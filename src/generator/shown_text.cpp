@@ -1,5 +1,6 @@
 #include "shown_text.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace {
@@ -7,31 +8,10 @@ namespace {
 constexpr std::size_t max_shown = 1000;
 constexpr std::string_view ellipsis = "\u2026";
 
-// How many bytes the character at `at` takes when it is well-formed UTF-8: no stray or missing
-// continuation bytes, no overlong form, no surrogate, nothing beyond U+10FFFF. Any other byte
-// counts as one character of its own, so that text that is no UTF-8 is counted by its bytes.
+// How many bytes the character at `at` takes; a byte that is no part of well-formed UTF-8 counts
+// as one character of its own, so that text that is no UTF-8 is counted by its bytes.
 std::size_t character_length(std::string_view text, std::size_t at) {
-    const auto byte = [&](std::size_t i) {
-        return static_cast<unsigned char>(text[at + i]);
-    };
-    const unsigned char lead = byte(0);
-    const std::size_t length = lead < 0x80   ? 1
-                               : lead < 0xC2 ? 0
-                               : lead < 0xE0 ? 2
-                               : lead < 0xF0 ? 3
-                               : lead < 0xF5 ? 4
-                                             : 0;
-    if (length <= 1 || at + length > text.size())
-        return 1;
-    for (std::size_t i = 1; i < length; ++i)
-        if ((byte(i) & 0xC0) != 0x80)
-            return 1;
-    // The second byte's range rules out overlong forms, surrogates and code points past U+10FFFF.
-    const unsigned char second = byte(1);
-    if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) ||
-        (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second > 0x8F))
-        return 1;
-    return length;
+    return std::max<std::size_t>(utf8_length(text, at), 1);
 }
 
 // Where the character after the first `count` characters of text starts.
@@ -51,6 +31,32 @@ std::string spell_nuls(std::string_view text) {
 }
 
 } // namespace
+
+std::size_t utf8_length(std::string_view text, std::size_t at) {
+    const auto byte = [&](std::size_t i) {
+        return static_cast<unsigned char>(text[at + i]);
+    };
+    const unsigned char lead = byte(0);
+    const std::size_t length = lead < 0x80   ? 1
+                               : lead < 0xC2 ? 0
+                               : lead < 0xE0 ? 2
+                               : lead < 0xF0 ? 3
+                               : lead < 0xF5 ? 4
+                                             : 0;
+    if (length <= 1)
+        return length;
+    if (at + length > text.size())
+        return 0;
+    for (std::size_t i = 1; i < length; ++i)
+        if ((byte(i) & 0xC0) != 0x80)
+            return 0;
+    // The second byte's range rules out overlong forms, surrogates and code points past U+10FFFF.
+    const unsigned char second = byte(1);
+    if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) ||
+        (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second > 0x8F))
+        return 0;
+    return length;
+}
 
 std::string shown_text(std::string_view text) {
     std::size_t characters = 0;

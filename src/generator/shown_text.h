@@ -9,3 +9,8 @@
 // that a huge pattern or path does not make a huge message box. Each byte that is no part of a
 // well-formed UTF-8 character counts as a character of its own, and no character is ever split.
 std::string shown_text(std::string_view text);
+
+// How many bytes the character at `at` takes when it is well-formed UTF-8: no stray or missing
+// continuation bytes, no overlong form, no surrogate, nothing beyond U+10FFFF; 0 for any other
+// byte.
+std::size_t utf8_length(std::string_view text, std::size_t at);

@@ -105,12 +105,23 @@ message generate_action(const form_texts& form, const progress_callback& progres
         } catch (const batch_refused& e) {
             return error(e.what());
         } catch (const generate_error& e) {
-            return error_listing(e, outcome::failed);
+            message failed = error_listing(e, outcome::failed);
+            if (e.left())
+                failed.left = *e.left();
+            return failed;
         } catch (const std::exception& e) {
             return error(e.what(), outcome::failed);
         }
     }();
     if (shown.ended == outcome::failed)
         shown.facts = summary.facts();
+    // Files a late failure removed are gone, whatever progress counted.
+    if (shown.left) {
+        shown.facts.files = shown.left->files;
+        shown.facts.bytes = shown.left->bytes;
+        shown.facts.last = shown.left->last;
+        if (shown.facts.files == 0)
+            shown.facts.first.clear();
+    }
     return shown;
 }

@@ -3,6 +3,7 @@
 
 #include "generator.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +49,9 @@ struct message {
     // files and folders it names as not safe, one line each.
     std::string complete_text = {};
     std::vector<std::string> unsafe = {};
+    // For a batch that failed: why, what it left, and the paths of what is not safe; facts then
+    // count only what is left.
+    std::optional<batch_left> left = {};
 };
 
 // What the messages call the number fields: the form's labels, or a command's options.

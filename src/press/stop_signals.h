@@ -14,8 +14,11 @@ struct stop_signals {
 
     bool requested() const;
     // The status a command that stopped so ends with, as a shell reports a program the request
-    // ended: 128 and the signal's number (130 for Ctrl+C, 143 for SIGTERM); 0 when none came.
+    // ended: 128 and the first signal's number (130 for Ctrl+C, 143 for SIGTERM); 0 when none
+    // came. A later one changes nothing.
     int exit_status() const;
+    // How many requests came, the first and every later one.
+    int heard() const;
 };
 
 // Lets a file-size limit (ulimit -f) fail the write with "File too large", as a full disk fails

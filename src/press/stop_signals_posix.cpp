@@ -11,18 +11,22 @@ constexpr std::array<int, 3> stopping{SIGTERM, SIGINT, SIGHUP};
 
 // The signal that asked, or 0. A signal may reach any thread, the batch's too, so the flag is an
 // atomic, which a lock-free one lets a signal handler set.
-std::atomic<int> stop_requested{0};
+std::atomic<int> stop_requested{0}, stops_heard{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 std::array<struct sigaction, stopping.size()> previous;
 
+// The first request decides how the program ends.
 extern "C" void note_stop(int signal) {
-    stop_requested = signal;
+    int none = 0;
+    stop_requested.compare_exchange_strong(none, signal);
+    ++stops_heard;
 }
 
 } // namespace
 
 stop_signals::stop_signals() {
     stop_requested = 0;
+    stops_heard = 0;
     struct sigaction note {};
     note.sa_handler = note_stop;
     sigemptyset(&note.sa_mask);
@@ -51,4 +55,8 @@ int stop_signals::exit_status() const {
 
 void ignore_file_size_signal() {
     std::signal(SIGXFSZ, SIG_IGN);
+}
+
+int stop_signals::heard() const {
+    return stops_heard;
 }

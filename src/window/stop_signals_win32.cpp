@@ -64,3 +64,7 @@ int stop_signals::exit_status() const {
 }
 
 void ignore_file_size_signal() {}
+
+int stop_signals::heard() const {
+    return stop_requested ? 1 : 0;
+}

@@ -2,6 +2,7 @@
 
 #include "shown_text.h"
 
+#include <cerrno>
 #include <fmt/format.h>
 #include <system_error>
 
@@ -15,6 +16,8 @@ void fail_because(std::string_view operation, const std::string& path, std::stri
 }
 
 void fail(std::string_view operation, const std::string& path, int error) {
+    if (operation == "create" && error == EEXIST)
+        throw name_exists(failure_text(operation, path, std::generic_category().message(error)));
     fail_because(operation, path, std::generic_category().message(error));
 }
 

@@ -196,6 +196,8 @@ std::string windows_reason(unsigned long error) {
 }
 
 void fail_windows(std::string_view operation, const std::string& path, unsigned long error) {
+    if (operation == "create" && (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS))
+        throw name_exists(failure_text(operation, path, windows_reason(error)));
     fail_because(operation, path, windows_reason(error));
 }
 
