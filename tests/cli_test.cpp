@@ -1,5 +1,6 @@
 // quelbrant-cli as a script runs it: the built program spawned with arguments, its standard output,
 // standard error and exit status read back.
+#include "cli_run.h"
 #include "temp_folder.h"
 
 #include <chrono>
@@ -22,88 +23,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::uintmax_t megabyte = 1'048'576;
-
-// The program running with the given arguments, its output read as it comes.
-struct spawned {
-    pid_t pid = -1;
-    int out = -1, err = -1;
-    std::string out_text, err_text;
-
-    explicit spawned(const std::vector<std::string>& arguments,
-                     const std::vector<std::string>& before = {}) {
-        int out_pipe[2], err_pipe[2];
-        if (::pipe(out_pipe) != 0 || ::pipe(err_pipe) != 0)
-            return;
-        pid = ::fork();
-        if (pid == 0) {
-            // LeakSanitizer, where the program has it, cannot work under a tracer.
-            if (!before.empty())
-                ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-            ::dup2(out_pipe[1], STDOUT_FILENO);
-            ::dup2(err_pipe[1], STDERR_FILENO);
-            std::vector<const char*> argv;
-            for (const std::string& word : before)
-                argv.push_back(word.c_str());
-            argv.push_back(QUELBRANT_CLI);
-            for (const std::string& argument : arguments)
-                argv.push_back(argument.c_str());
-            argv.push_back(nullptr);
-            ::execvp(argv[0], const_cast<char* const*>(argv.data()));
-            ::_exit(127);
-        }
-        ::close(out_pipe[1]);
-        ::close(err_pipe[1]);
-        out = out_pipe[0];
-        err = err_pipe[0];
-    }
-    // Reads both to their end and returns the exit status, or 128 and the signal that ended it.
-    int finish() {
-        for (pollfd fds[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
-             fds[0].fd >= 0 || fds[1].fd >= 0;) {
-            ::poll(fds, 2, -1);
-            for (pollfd& fd : fds) {
-                char buffer[4096];
-                if (fd.fd < 0 || !(fd.revents & (POLLIN | POLLHUP)))
-                    continue;
-                const ssize_t n = ::read(fd.fd, buffer, sizeof buffer);
-                if (n <= 0) {
-                    ::close(fd.fd);
-                    fd.fd = -1;
-                } else {
-                    (fd.fd == out ? out_text : err_text)
-                        .append(buffer, static_cast<std::size_t>(n));
-                }
-            }
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-};
-
-struct result {
-    int status;
-    std::string out, err;
-};
-
-result run_cli(const std::vector<std::string>& arguments) {
-    spawned cli(arguments);
-    const int status = cli.finish();
-    return {status, cli.out_text, cli.err_text};
-}
-
-// The one child of a process, from /proc.
-pid_t child_of(pid_t parent) {
-    for (int tries = 0; tries < 100; ++tries) {
-        std::ifstream children("/proc/" + std::to_string(parent) + "/task/" +
-                               std::to_string(parent) + "/children");
-        pid_t child = 0;
-        if (children >> child)
-            return child;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return parent;
-}
 
 // Whether strace -y saw the call succeed on the path.
 bool flushed(const std::string& calls, const std::string& call, const std::string& path) {
@@ -144,15 +63,19 @@ struct refusal_case {
 const std::string try_help = "\nTry 'quelbrant-cli --help' for more information.";
 
 const refusal_case refusals[] = {
-    {"empty_folder", {"3", ""}, "Please select a folder."},
+    {"empty_folder", {"3", ""}, "FOLDER is empty: name the folder to write into."},
     {"inverted_range",
      {"3", "<out>", "--min", "5", "--max", "3"},
-     "Min size cannot be greater than max size."},
+     "--min (5 MB) cannot be greater than --max (3 MB)."},
+    {"max_below_the_default_min", {"3", "<out>", "--max", "0"},
+     "--min (1 MB) cannot be greater than --max (0 MB)."},
+    {"size_too_large", {"3", "<out>", "-s", "9000000000000"},
+     "--size: 9000000000000 MB is too large; the largest is 8796093022207 MB."},
     {"count_not_a_number", {"three", "<out>"}, "COUNT: 'three' is not a whole number."},
     {"size_not_a_number", {"3", "<out>", "-s", "2.5"}, "--size: '2.5' is not a whole number."},
     {"max_not_a_number", {"3", "<out>", "--max=ten"}, "--max: 'ten' is not a whole number."},
     {"negative_count", {"-3", "<out>"}, "unknown option '-3'" + try_help},
-    {"negative_count_after_dashes", {"--", "-3", "<out>"}, "Number of files cannot be negative."},
+    {"negative_count_after_dashes", {"--", "-3", "<out>"}, "COUNT cannot be negative: -3."},
     {"bad_pattern",
      {"3", "<out>", "-p", "{i}-{n}"},
      "The file name pattern '{i}-{n}' has the unknown field '{n}'; only {i}, the file's number, "
@@ -161,7 +84,19 @@ const refusal_case refusals[] = {
     {"option_without_value",
      {"3", "<out>", "--pattern"},
      "option '--pattern' needs a value" + try_help},
-    {"one_operand", {"3"}, "COUNT and FOLDER are needed" + try_help},
+    {"no_operand", {}, "COUNT and FOLDER are needed" + try_help},
+    {"one_operand", {"3"}, "FOLDER is needed after COUNT" + try_help},
+    {"ambiguous_abbreviation", {"--p", "3", "<out>"},
+     "option '--p' is ambiguous: it may be --pattern, --parents, --progress" + try_help},
+    {"flag_with_a_value", {"--quiet=yes", "3", "<out>"},
+     "option '--quiet' takes no value" + try_help},
+    {"abbreviated_flag_with_a_value", {"--qu=yes", "3", "<out>"},
+     "option '--quiet' takes no value" + try_help},
+    {"short_option_without_value", {"3", "<out>", "-qp"}, "option '-p' needs a value" + try_help},
+    {"empty_extension", {"3", "<out>", "-e", ""},
+     "option '--extension' needs an extension; leave it out to draw one per file" + try_help},
+    {"two_dots", {"3", "<out>", "--ext=..bin"},
+     "option '--extension': '..bin' would make names with two dots" + try_help},
     {"three_operands", {"3", "<out>", "more"}, "one operand too many: 'more'" + try_help},
 };
 
@@ -186,6 +121,34 @@ TEST_P(refused, with_status_2_and_nothing_written) {
 
 INSTANTIATE_TEST_SUITE_P(cases, refused, testing::ValuesIn(refusals),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// getopt_long's grammar: grouped short options, attached values, unique abbreviations, "--".
+TEST(cli, reads_options_as_getopt_long_does) {
+    temp_folder out;
+    const result grouped = run_cli({"-qPe", ".bin", "-s0", "2", out.str() + "/new/sub"});
+    EXPECT_EQ(grouped.status, 0) << grouped.err;
+    EXPECT_EQ(grouped.out + grouped.err, "");
+    EXPECT_TRUE(fs::exists(out.path / "new/sub/2.bin"));
+    const result abbreviated = run_cli({"--pat=a{i}", "--si=0", "--ext", "txt", "--qui", "1",
+                                        out.str()});
+    EXPECT_EQ(abbreviated.status, 0) << abbreviated.err;
+    EXPECT_TRUE(fs::exists(out.path / "a1.txt"));
+    const result dashed = run_cli({"-s", "0", "-e", "bin", "-q", "--", "1", "-folder"});
+    EXPECT_EQ(dashed.status, 1) << "no folder '-folder' here: " << dashed.err;
+    EXPECT_NE(dashed.err.find("'-folder/1.bin'"), std::string::npos) << dashed.err;
+    EXPECT_EQ(run_cli({"-hV"}).out.substr(0, 6), "Usage:");
+}
+
+TEST(cli, a_pattern_taken_as_it_stands_is_named_unless_quiet) {
+    temp_folder out;
+    const result told = run_cli({"-p", "upload-{i:04}", "-s", "0", "-e", "bin", "2", out.str()});
+    EXPECT_EQ(told.status, 0);
+    EXPECT_EQ(told.err, "quelbrant-cli: 'upload-{i:04}' has no plain {i}, so it is taken as it "
+                        "stands: upload-{i:04}1.bin, upload-{i:04}2.bin, ...\n");
+    temp_folder quiet;
+    const result hushed = run_cli({"-q", "-p", "upload-{i:04}", "-s0", "2", quiet.str()});
+    EXPECT_EQ(hushed.out + hushed.err, "");
+}
 
 TEST(cli, a_name_that_exists_stops_the_batch_with_status_1) {
     temp_folder out;
@@ -231,6 +194,24 @@ TEST(cli, json_carries_the_same_facts) {
     const result failed = run_cli({"--json", "2", out.str() + "/missing"});
     EXPECT_EQ(failed.status, 1);
     EXPECT_EQ(nlohmann::json::parse(failed.out)["outcome"], "failed");
+    EXPECT_EQ(nlohmann::json::parse(failed.out)["reason"], "other");
+
+    std::ofstream(out.path / "a\"5.bin") << "mine";
+    const result exists = run_cli({"--json", "6", out.str(), "-p", "a\"{i}", "-s1", "-ebin"});
+    const auto taken = nlohmann::json::parse(exists.out);
+    EXPECT_EQ(exists.status, 1);
+    EXPECT_EQ(taken["reason"], "exists");
+    EXPECT_EQ(taken["files"], 4);
+    EXPECT_EQ(taken["bytes"], 4 * megabyte);
+    EXPECT_EQ(taken["last"], "a\"4.bin");
+    EXPECT_TRUE(taken["left_behind"].is_null());
+
+    const result usage = run_cli({"--json", "--colour", "3", out.str()});
+    EXPECT_EQ(usage.status, 2);
+    const auto refused = nlohmann::json::parse(usage.out);
+    EXPECT_EQ(refused["outcome"], "refused");
+    EXPECT_EQ(refused["reason"], "usage");
+    EXPECT_EQ(refused["message"], "unknown option '--colour'");
 }
 
 // A signal in the middle of a batch stops it as Cancel does, once the complete files are safe:
@@ -243,7 +224,8 @@ TEST(cli, a_signal_mid_batch_leaves_only_whole_flushed_files) {
         const fs::path trace = out.path.parent_path() / (out.path.filename().string() + ".trace");
         spawned cli(
             {"200", out.str(), "-s", "2", "-e", "bin"},
-            {"strace", "-f", "-y", "-qq", "-e", "trace=fdatasync,fsync", "-o", trace.string()});
+            {.before = {"strace", "-f", "-y", "-qq", "-e", "trace=fdatasync,fsync", "-o",
+                        trace.string()}});
         while (out.names().size() < 4)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         // strace holds fatal signals back from itself; the program it runs is its child.

@@ -47,7 +47,7 @@ std::string head_of(const std::string& text, std::size_t room) {
 // short of the line, so that the cursor never wraps.
 std::string fitted(const std::string& lead, const std::string& name, std::size_t columns) {
     const std::size_t room = columns > width(lead) + 1 ? columns - width(lead) - 1 : 0;
-    if (width(name) <= room)
+    if (width(name) <= room && width(lead) < columns)
         return lead + name;
     if (room < 5)
         return head_of(lead, columns > 1 ? columns - 1 : 0);
