@@ -1,6 +1,23 @@
 # bash completion for quelbrant-cli: its options, the extensions of --extension, and folders.
 _quelbrant_cli() {
-    local current=${COMP_WORDS[COMP_CWORD]} previous=${COMP_WORDS[COMP_CWORD - 1]}
+    local current=${COMP_WORDS[COMP_CWORD]} previous=${COMP_WORDS[COMP_CWORD - 1]} i
+    # After --, every word is an operand.
+    for ((i = 1; i < COMP_CWORD; i++)); do
+        if [[ ${COMP_WORDS[i]} == -- ]]; then
+            mapfile -t COMPREPLY < <(compgen -d -- "$current")
+            return
+        fi
+    done
+    # --extension=EXT as one word: bash splits it at '=' when '=' is a word break.
+    if [[ $current == = ]]; then
+        current=
+    fi
+    if [[ $previous == = ]]; then
+        previous=${COMP_WORDS[COMP_CWORD - 2]}
+    elif [[ $current == --*=* ]]; then
+        previous=${current%%=*}
+        current=${current#*=}
+    fi
     case $previous in
     -e | --extension)
         mapfile -t COMPREPLY < <(compgen -W 'random zip exe txt py pdf mp4 mp3 png' -- "$current")
@@ -11,8 +28,8 @@ _quelbrant_cli() {
         ;;
     esac
     if [[ $current == -* ]]; then
-        mapfile -t COMPREPLY < <(compgen -W '--pattern --min --max --size --extension --quiet
-            --progress --no-progress --json --help --version' -- "$current")
+        mapfile -t COMPREPLY < <(compgen -W '--pattern --min --max --size --extension --parents
+            --quiet --progress --no-progress --json --help --version' -- "$current")
         return
     fi
     mapfile -t COMPREPLY < <(compgen -d -- "$current")

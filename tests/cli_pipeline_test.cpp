@@ -69,11 +69,17 @@ struct failed_output_case {
 };
 
 const failed_output_case failed_outputs[] = {
-    {"json_to_a_full_device", {"--json", "-s0", "1", "<out>"}, {.out_file = "/dev/full"},
+    {"json_to_a_full_device",
+     {"--json", "-s0", "1", "<out>"},
+     {.out_file = "/dev/full"},
      "quelbrant-cli: write error: No space left on device\n"},
-    {"success_to_a_full_device", {"-s0", "1", "<out>"}, {.out_file = "/dev/full"},
+    {"success_to_a_full_device",
+     {"-s0", "1", "<out>"},
+     {.out_file = "/dev/full"},
      "quelbrant-cli: write error: No space left on device\n"},
-    {"help_to_a_full_device", {"--help"}, {.out_file = "/dev/full"},
+    {"help_to_a_full_device",
+     {"--help"},
+     {.out_file = "/dev/full"},
      "quelbrant-cli: write error: No space left on device\n"},
 };
 
@@ -169,7 +175,8 @@ TEST(cli_pipeline, json_is_utf8_and_gives_back_names_that_are_not) {
     const auto parsed = nlohmann::json::parse(ran.out);
     EXPECT_EQ(parsed["folder"], root.str() + "/raw\ufffd");
     EXPECT_EQ(decoded(parsed["folder_bytes"]), folder);
-    EXPECT_EQ(decoded(parsed["last_bytes"]), "a\xc3" "2.\xc0\xaf");
+    EXPECT_EQ(decoded(parsed["last_bytes"]), "a\xc3"
+                                             "2.\xc0\xaf");
     EXPECT_TRUE(fs::exists(folder + "/" + decoded(parsed["first_bytes"])));
     EXPECT_TRUE(tool_reads("python3 -c 'import json, sys; json.load(sys.stdin)'", ran.out));
     EXPECT_TRUE(tool_reads("jq -e .first_bytes", ran.out)) << "jq reads it";
@@ -198,8 +205,8 @@ TEST(cli_pipeline, counts_are_of_the_files_left_after_a_late_failure) {
     EXPECT_EQ(told["left_behind"]["path"], folder + "/3.bin");
     EXPECT_EQ(told["left_behind"]["bytes"], megabyte);
     // The device failed before the folder was flushed, so none of the three is known to be safe.
-    EXPECT_EQ(told["not_safe"], nlohmann::json::array({folder + "/1.bin", folder + "/2.bin",
-                                                       folder + "/3.bin"}));
+    EXPECT_EQ(told["not_safe"],
+              nlohmann::json::array({folder + "/1.bin", folder + "/2.bin", folder + "/3.bin"}));
     EXPECT_EQ(std::distance(fs::directory_iterator(disk.mount_point), {}), 3);
 }
 

@@ -8,9 +8,9 @@
 
 // How the program is started.
 struct start_as {
-    std::vector<std::string> before = {}; // a program that runs it, as strace
-    bool close_standard = false;          // with descriptors 0, 1 and 2 closed
-    std::string out_file = {};            // standard output to this file, not to a pipe
+    std::vector<std::string> before = {};      // a program that runs it, as strace
+    bool close_standard = false;               // with descriptors 0, 1 and 2 closed
+    std::string out_file = {};                 // standard output to this file, not to a pipe
     std::vector<std::string> environment = {}; // NAME=value, beside the test's own
 };
 

@@ -45,8 +45,8 @@ TEST(cli_stop, two_hundred_random_stops_leave_only_whole_files) {
         const int size = std::uniform_int_distribution(0, 3)(random);
         const int count = std::uniform_int_distribution(1, 40)(random);
         const int signal = signals[std::uniform_int_distribution(0, 2)(random)];
-        spawned cli({"--json", std::to_string(count), out.str(), "-s", std::to_string(size),
-                     "-e", "bin"});
+        spawned cli(
+            {"--json", std::to_string(count), out.str(), "-s", std::to_string(size), "-e", "bin"});
         std::this_thread::sleep_for(
             std::chrono::microseconds(std::uniform_int_distribution(0, 150'000)(random)));
         ::kill(cli.pid, signal);

@@ -67,9 +67,11 @@ const refusal_case refusals[] = {
     {"inverted_range",
      {"3", "<out>", "--min", "5", "--max", "3"},
      "--min (5 MB) cannot be greater than --max (3 MB)."},
-    {"max_below_the_default_min", {"3", "<out>", "--max", "0"},
+    {"max_below_the_default_min",
+     {"3", "<out>", "--max", "0"},
      "--min (1 MB) cannot be greater than --max (0 MB)."},
-    {"size_too_large", {"3", "<out>", "-s", "9000000000000"},
+    {"size_too_large",
+     {"3", "<out>", "-s", "9000000000000"},
      "--size: 9000000000000 MB is too large; the largest is 8796093022207 MB."},
     {"count_not_a_number", {"three", "<out>"}, "COUNT: 'three' is not a whole number."},
     {"size_not_a_number", {"3", "<out>", "-s", "2.5"}, "--size: '2.5' is not a whole number."},
@@ -86,16 +88,21 @@ const refusal_case refusals[] = {
      "option '--pattern' needs a value" + try_help},
     {"no_operand", {}, "COUNT and FOLDER are needed" + try_help},
     {"one_operand", {"3"}, "FOLDER is needed after COUNT" + try_help},
-    {"ambiguous_abbreviation", {"--p", "3", "<out>"},
+    {"ambiguous_abbreviation",
+     {"--p", "3", "<out>"},
      "option '--p' is ambiguous: it may be --pattern, --parents, --progress" + try_help},
-    {"flag_with_a_value", {"--quiet=yes", "3", "<out>"},
+    {"flag_with_a_value",
+     {"--quiet=yes", "3", "<out>"},
      "option '--quiet' takes no value" + try_help},
-    {"abbreviated_flag_with_a_value", {"--qu=yes", "3", "<out>"},
+    {"abbreviated_flag_with_a_value",
+     {"--qu=yes", "3", "<out>"},
      "option '--quiet' takes no value" + try_help},
     {"short_option_without_value", {"3", "<out>", "-qp"}, "option '-p' needs a value" + try_help},
-    {"empty_extension", {"3", "<out>", "-e", ""},
+    {"empty_extension",
+     {"3", "<out>", "-e", ""},
      "option '--extension' needs an extension; leave it out to draw one per file" + try_help},
-    {"two_dots", {"3", "<out>", "--ext=..bin"},
+    {"two_dots",
+     {"3", "<out>", "--ext=..bin"},
      "option '--extension': '..bin' would make names with two dots" + try_help},
     {"three_operands", {"3", "<out>", "more"}, "one operand too many: 'more'" + try_help},
 };
@@ -129,8 +136,8 @@ TEST(cli, reads_options_as_getopt_long_does) {
     EXPECT_EQ(grouped.status, 0) << grouped.err;
     EXPECT_EQ(grouped.out + grouped.err, "");
     EXPECT_TRUE(fs::exists(out.path / "new/sub/2.bin"));
-    const result abbreviated = run_cli({"--pat=a{i}", "--si=0", "--ext", "txt", "--qui", "1",
-                                        out.str()});
+    const result abbreviated =
+        run_cli({"--pat=a{i}", "--si=0", "--ext", "txt", "--qui", "1", out.str()});
     EXPECT_EQ(abbreviated.status, 0) << abbreviated.err;
     EXPECT_TRUE(fs::exists(out.path / "a1.txt"));
     const result dashed = run_cli({"-s", "0", "-e", "bin", "-q", "--", "1", "-folder"});
@@ -222,10 +229,9 @@ TEST(cli, a_signal_mid_batch_leaves_only_whole_flushed_files) {
     for (const auto& [signal, status] : {std::pair{SIGINT, 130}, {SIGTERM, 143}}) {
         temp_folder out;
         const fs::path trace = out.path.parent_path() / (out.path.filename().string() + ".trace");
-        spawned cli(
-            {"200", out.str(), "-s", "2", "-e", "bin"},
-            {.before = {"strace", "-f", "-y", "-qq", "-e", "trace=fdatasync,fsync", "-o",
-                        trace.string()}});
+        spawned cli({"200", out.str(), "-s", "2", "-e", "bin"},
+                    {.before = {"strace", "-f", "-y", "-qq", "-e", "trace=fdatasync,fsync", "-o",
+                                trace.string()}});
         while (out.names().size() < 4)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         // strace holds fatal signals back from itself; the program it runs is its child.

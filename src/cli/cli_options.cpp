@@ -209,7 +209,7 @@ a negative COUNT may begin with '-'.
 Examples:
   quelbrant-cli -P -p 'up-{{i}}' -s 2 -e bin 3 uploads
         makes uploads/up-1.bin, up-2.bin and up-3.bin, of 2 MB each
-  quelbrant-cli --json -s 0 -e txt 2 -- -folder
+  quelbrant-cli --json -P -s 0 -e txt 2 -- -folder
         makes -folder/1.txt and -folder/2.txt, empty, and says so as JSON
 
 Exit status: 0 on success; 1 when the batch failed or FOLDER could not be

@@ -70,11 +70,11 @@ message run_batch(const cli_request& request, const stop_signals& stop, teller& 
             to_make_safe = told->files_to_make_safe;
         // A second request while the files are made safe changes nothing, and is told so.
         if (stop.heard() > std::max(heard, 1))
-            out.tell(stream::err, fmt::format("{}: still making {} safe\u2026\n", program,
-                                              to_make_safe == 1 ? std::string("1 file")
-                                              : to_make_safe > 1
-                                                  ? fmt::format("{} files", to_make_safe)
-                                                  : std::string("the complete files")));
+            out.tell(stream::err,
+                     fmt::format("{}: still making {} safe\u2026\n", program,
+                                 to_make_safe == 1  ? std::string("1 file")
+                                 : to_make_safe > 1 ? fmt::format("{} files", to_make_safe)
+                                                    : std::string("the complete files")));
         heard = std::max(heard, stop.heard());
         if (told && line &&
             !out.tell(stream::err,
