@@ -59,8 +59,9 @@ TEST(cli_stop, two_hundred_random_stops_leave_only_whole_files) {
             EXPECT_EQ(status, 128 + signal) << cli.err_text;
         }
         EXPECT_TRUE(status == 0 || cli.signalled);
-        if (status == 0)
+        if (status == 0) {
             EXPECT_EQ(out.names().size(), static_cast<std::size_t>(count));
+        }
         for (const auto& name : out.names()) {
             EXPECT_EQ(fs::file_size(out.path / name), size * megabyte) << name;
             EXPECT_TRUE(is_dense_zeros(out.path / name)) << name;

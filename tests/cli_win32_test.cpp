@@ -65,6 +65,17 @@ TEST(cli_on_windows, takes_a_unicode_folder_and_pattern_and_prints_utf8) {
         EXPECT_EQ(fs::file_size(folder / name), 1'048'576u);
 }
 
+// A lone surrogate has no UTF-8: taken as U+FFFD, the batch would make files of another name.
+TEST(cli_on_windows, an_argument_that_is_not_utf16_is_refused_with_its_position) {
+    temp_folder out;
+    const ran done = started(L"2 \"" + out.path.wstring() + L"\" -p ab\xD800{i}").finish();
+    EXPECT_EQ(done.status, 2u);
+    EXPECT_TRUE(done.out.starts_with("quelbrant-cli: argument 4 is not valid UTF-16: a lone "
+                                     "surrogate at character 3\n"))
+        << done.out;
+    EXPECT_TRUE(out.names().empty());
+}
+
 // Ctrl+Break reaches a program of a process group of its own, which Wine may not pass on.
 TEST(cli_on_windows, ctrl_break_stops_the_batch_once_the_complete_files_are_safe) {
     temp_folder out;
