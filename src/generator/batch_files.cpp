@@ -1,7 +1,7 @@
-// Writing a batch's files: each created, filled piece by piece and closed, and what fails noted.
+// Writing a batch's files: each created, filled piece by piece and closed, and at the end those
+// after a failure removed and the folders written into checked.
 #include "batch_files.h"
 
-#include "batch_records.h"
 #include "device_flush.h"
 #include "file_error.h"
 #include "full_disk.h"
@@ -32,15 +32,14 @@ std::int64_t next_piece(std::int64_t offset, std::int64_t left, std::int64_t pac
 
 batch_files::batch_files(const std::string& folder, const std::string& first_file,
                          std::int64_t limit, std::size_t hold)
-    : folder_(open_folder(folder, first_file)), identity_(identity_of(folder_)), limit_(limit),
-      hold_(std::max<std::size_t>(files_to_hold(folder_, hold), 1)) {}
+    : folder_(open_folder(folder, first_file)), identity_(identity_of(folder_)),
+      safety_(records_, limit, std::max<std::size_t>(files_to_hold(folder_, hold), 1)) {}
 
 batch_files::~batch_files() {
     for (const auto& file : records_)
-        release(*file);
+        safety_.release(*file);
     records_.clear();
     folders_.clear();
-    emptied_.clear();
     close_folder(folder_);
 }
 
@@ -51,20 +50,20 @@ batch_files::file_end batch_files::write_file(const std::string& name, std::int6
         file->name = name;
         file->size = size;
     }
-    for (std::int64_t offset = 0; file && !stopped_ && offset < size;) {
+    for (std::int64_t offset = 0; file && !safety_.stopped() && offset < size;) {
         const std::int64_t length = next_piece(offset, size - offset, write_pace_.size);
         write_piece(*file, offset, length, tell);
         offset += length;
-        if (!stopped_ && !tell(length)) {
+        if (!safety_.stopped() && !tell(length)) {
             // The batch created this file a moment ago, so removing it loses nothing.
             abandon_file(file->writer.handle);
             remove(*file);
             return file_end::cancelled;
         }
     }
-    if (file && !stopped_)
+    if (file && !safety_.stopped())
         close(*file, tell);
-    if (stopped_) {
+    if (safety_.stopped()) {
         if (file && file->writer.handle != no_file)
             abandon_file(std::exchange(file->writer.handle, no_file));
         return file_end::failed;
@@ -72,21 +71,21 @@ batch_files::file_end batch_files::write_file(const std::string& name, std::int6
     file->whole = true;
     ++complete_;
     last_complete_ = name;
-    drop_safe_records();
+    safety_.drop_safe_records();
     if (records_.size() >= max_records)
-        flush_group(tell);
-    return stopped_ ? file_end::failed : file_end::complete;
+        safety_.flush_group(tell, folders_);
+    return safety_.stopped() ? file_end::failed : file_end::complete;
 }
 
-batch_files::file_record* batch_files::create(const std::string& name, const progress_told& tell) {
+file_record* batch_files::create(const std::string& name, const progress_told& tell) {
     const entry_place place = place_of(name);
     const std::string path = path_in(folder_, name);
     const std::shared_ptr<folder_record> folder = entry_folder(place.folder_part, path, tell);
     if (!folder)
         return nullptr;
     auto file = std::make_unique<file_record>();
-    if (!attempt(nullptr,
-                 [&] { file->writer = create_new_file(folder->folder, place.entry, path); }))
+    if (!safety_.attempt(
+            nullptr, [&] { file->writer = create_new_file(folder->folder, place.entry, path); }))
         return nullptr;
     file->path = path;
     file->folder = folder;
@@ -96,19 +95,19 @@ batch_files::file_record* batch_files::create(const std::string& name, const pro
     return records_.back().get();
 }
 
-std::shared_ptr<batch_files::folder_record>
-batch_files::entry_folder(const std::string& folder_part, const std::string& path,
-                          const progress_told& tell) {
+std::shared_ptr<folder_record> batch_files::entry_folder(const std::string& folder_part,
+                                                         const std::string& path,
+                                                         const progress_told& tell) {
     if (const auto found = folders_.find(folder_part); found != folders_.end())
         return found->second;
-    if (folders_.size() >= max_folders || held_ + folders_.size() >= hold_) {
-        flush_group(tell);
-        if (stopped_)
+    if (folders_.size() >= max_folders || !safety_.room_to_hold(folders_.size())) {
+        safety_.flush_group(tell, folders_);
+        if (safety_.stopped())
             return nullptr;
         folders_.clear();
     }
     std::shared_ptr<folder_record> opened;
-    if (!attempt(nullptr, [&] {
+    if (!safety_.attempt(nullptr, [&] {
             opened = std::make_shared<folder_record>(open_entry_folder(folder_, folder_part, path));
         }))
         return nullptr;
@@ -133,7 +132,7 @@ void batch_files::write_piece(file_record& file, std::int64_t offset, std::int64
         refuse(file, refused);
         return;
     } catch (const generate_error& e) {
-        note(&file, failure_of(e));
+        safety_.note(&file, failure_of(e));
         return;
     }
     file.written += length;
@@ -148,24 +147,14 @@ void batch_files::write_piece(file_record& file, std::int64_t offset, std::int64
         write_pace_.took(length, written - started);
         return;
     }
-    if (!attempt(&file, [&] { start_write_back(file.held, file.path, offset, length); }))
-        return;
-    pieces_.push_back({&file, offset, length});
-    const auto waiting = clock::now();
-    while (!stopped_ && on_the_way() > limit_)
-        wait_oldest();
-    write_pace_.took(length, written - started, clock::now() - waiting);
+    const auto waited = safety_.send(file, offset, length);
+    write_pace_.took(length, written - started, waited);
 }
 
-// A second handle from the first piece on, so that the file can be waited for and flushed after
-// its writer is closed.
 bool batch_files::hold(file_record& file, const progress_told& tell) {
-    if (held_ + folders_.size() >= hold_)
-        flush_group(tell);
-    if (stopped_ || !attempt(&file, [&] { file.held = hold_file(file.writer.handle, file.path); }))
-        return false;
-    ++held_;
-    return true;
+    if (!safety_.room_to_hold(folders_.size()))
+        safety_.flush_group(tell, folders_);
+    return !safety_.stopped() && safety_.hold(file);
 }
 
 // An empty file needs a flush of its own too, unless its file system journals it with its entry,
@@ -177,7 +166,7 @@ void batch_files::close(file_record& file, const progress_told& tell) {
     if (empty && !folder.journals_new_files && !folder.flushes_file_system && !hold(file, tell))
         return;
     const native_file writer = std::exchange(file.writer.handle, no_file);
-    if (!attempt(&file, [&] { close_file(writer, file.path); }))
+    if (!safety_.attempt(&file, [&] { close_file(writer, file.path); }))
         return;
     if (file.held != no_file)
         file.reached = file_record::stage::complete;
@@ -190,7 +179,7 @@ void batch_files::close(file_record& file, const progress_told& tell) {
 }
 
 void batch_files::remove(file_record& file) {
-    release(file);
+    safety_.release(file);
     const std::string path = file.path, entry = file.entry;
     const std::shared_ptr<folder_record> folder = file.folder;
     const new_file made = file.writer;
@@ -200,60 +189,97 @@ void batch_files::remove(file_record& file) {
     try {
         remove_new_file(folder->folder, entry, path, made);
     } catch (const generate_error& e) {
-        other_lines_.push_back(e.what());
-        kept_unremoved_ = true;
+        safety_.not_removed(e.what());
         unremoved_.push_back(path);
         return;
     }
     bytes_left_ -= written;
     complete_ -= whole ? 1 : 0;
     ++folder->changes;
-    emptied_.push_back(folder);
+    safety_.emptied(folder);
 }
 
 // A full disk makes no flush doubtful, so the file it stopped stays as far as it got and is
 // flushed with the rest, as the message says; after a failing device it is in doubt.
 void batch_files::refuse(file_record& file, const write_refused& refused) {
     if (!is_full_disk(refused.why, room_of(file.writer.handle))) {
-        note(&file, {batch_failure::kind::device, refused.what()});
+        safety_.note(&file, {batch_failure::kind::device, refused.what()});
         return;
     }
-    if (file.held == no_file &&
-        attempt(&file, [&] { file.held = hold_file(file.writer.handle, file.path); }))
-        ++held_;
-    note(&file, {batch_failure::kind::no_room, refused.what()});
+    if (file.held == no_file)
+        safety_.hold(file);
+    safety_.note(&file, {batch_failure::kind::no_room, refused.what()});
 }
 
-// Runs one step of the platform's; a failure it throws is noted against file, or against no file
-// for a folder's.
-bool batch_files::attempt(file_record* file, const std::function<void()>& step) {
-    try {
-        step();
-        return true;
-    } catch (const generate_error& e) {
-        note(file, failure_of(e));
-    }
-    return false;
+batch_ending batch_files::finish(bool stopped,
+                                 const std::function<void(std::int64_t)>& after_each) {
+    if (stopped)
+        safety_.stop();
+    remove_after_failure();
+    safety_.flush_all(folders_, [&] {
+        remove_after_failure();
+        if (after_each)
+            after_each(files_to_make_safe());
+    });
+    batch_ending ending{safety_.failure(), safety_.unsafe_lines(), moved_folders(), left_now()};
+    for (const auto& file : records_)
+        safety_.release(*file);
+    records_.clear();
+    folders_.clear();
+    return ending;
 }
 
-// Returns whether this is the failure that stops the batch.
-bool batch_files::note(file_record* file, batch_failure failure) {
-    device_failed_ = device_failed_ || failure.of == batch_failure::kind::device;
-    const bool first = !stopped_;
-    if (file && failure.of == batch_failure::kind::no_room && file->held != no_file) {
-        file->reached = file_record::stage::complete;
-    } else if (file) {
-        release(*file);
-        file->reached = file_record::stage::failed;
-        file->trouble = failure.text;
-    } else if (!first) {
-        other_lines_.push_back(failure.text);
+std::int64_t batch_files::files_to_make_safe() const {
+    return safety_.files_to_make_safe();
+}
+
+void batch_files::remove_after_failure() {
+    const file_record* failed = safety_.removal_due();
+    if (!failed)
+        return;
+    const auto at = std::find_if(records_.begin(), records_.end(),
+                                 [&](const auto& file) { return file.get() == failed; });
+    if (at == records_.end())
+        return;
+    const auto kept = static_cast<std::size_t>(at - records_.begin()) + 1;
+    if (records_.size() > kept && failed->whole)
+        last_complete_ = failed->name;
+    while (records_.size() > kept)
+        remove(*records_.back());
+}
+
+// The batch's folder, when its path leads elsewhere, stands for every folder below it.
+std::vector<batch_ending::moved_folder> batch_files::moved_folders() const {
+    const folder_at_path own = where_path_leads(folder_, identity_);
+    if (own.leads != folder_at_path::held)
+        return {{folder_.path, own}};
+    std::vector<batch_ending::moved_folder> moved;
+    for (const auto& [part, seen] : seen_) {
+        // Reached by another way, as "sub/..", the batch's own folder is where its path leads.
+        if (seen.identity == identity_)
+            continue;
+        const folder_at_path now = seen.moved ? folder_at_path{folder_at_path::elsewhere}
+                                              : where_path_leads(seen.folder, seen.identity);
+        if (now.leads != folder_at_path::held)
+            moved.push_back({seen.folder.path, now});
     }
-    if (first) {
-        stopped_ = true;
-        failed_file_ = file;
-        removal_due_ = file != nullptr;
-        failure_ = std::move(failure);
-    }
-    return first;
+    return moved;
+}
+
+batch_left batch_files::left_now() const {
+    batch_left left;
+    left.files = complete_;
+    left.bytes = bytes_left_;
+    left.last = last_complete_;
+    const file_record* failed = safety_.failed_file();
+    const auto kept = std::find_if(records_.begin(), records_.end(),
+                                   [&](const auto& file) { return file.get() == failed; });
+    if (kept != records_.end())
+        left.stopped = batch_left::stopped_file{failed->path, failed->written, failed->size};
+    for (const auto& file : records_)
+        if (!safety_.is_safe(*file) &&
+            (file.get() == failed || !file->trouble.empty() || safety_.device_failed()))
+            left.not_safe.push_back(file->path);
+    left.not_safe.insert(left.not_safe.end(), unremoved_.begin(), unremoved_.end());
+    return left;
 }

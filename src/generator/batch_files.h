@@ -1,15 +1,16 @@
 // The files of one batch, each from its creation to its safety on the device: the one owner of
-// their lives, which writes them piece by piece and decides at every outcome which files are
-// safe, which are named and which are removed.
+// their records, which writes them piece by piece and, at every outcome, removes those made after
+// a failure and names what batch_safety could not make safe.
 #pragma once
 
 #include "batch_failure.h"
+#include "batch_records.h"
+#include "batch_safety.h"
 #include "file_error.h"
 #include "new_file.h"
 #include "piece_pace.h"
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -35,25 +36,15 @@ struct batch_ending {
     batch_left left;
 };
 
-// Writes the files one after the other into the folder the batch began in, and keeps the
-// device's write-back in step with the writing: every piece is started on its way to the device
-// as soon as it is written, and the oldest are waited for, so that no more than `limit` bytes of
-// the batch sit in memory waiting for the device. Without this the page cache can hold gigabytes
-// that a progress bar would already count as written. Pieces, and the waits, are as large as the
-// device takes in about 40 ms (piece_pace.h), so that a slow device still lets the batch call back
-// often.
+// Writes the files one after the other into the folder the batch began in, and keeps the record of
+// them: each file from its creation until batch_safety has it safe on the device, and each folder
+// written into, to be checked at the end. Pieces are as large as the device takes in about 40 ms
+// (piece_pace.h), so that a slow device still lets the batch call back often.
 //
-// Complete files are flushed in groups once their pieces are on the device: the first flush of a
-// group commits the file system's journal for all of them, where a flush per file would wait for
-// one commit each. Then each folder that got one of their entries is flushed, and the files are
-// safe. A file stays open from its first piece to its flush, and at most `hold` files and folders
-// are held open at once, beside the one being written.
-//
-// The first failure stops the batch at the file it concerns, even when it comes up only once later
-// files were written: those are removed, since the batch made them a moment ago, so that the batch
-// ends at its failing file as it always does. Once the device has failed, a flush that succeeds
-// later proves nothing: a file system whose journal the failure aborted answers every later flush
-// with success. Every file not safe by then is named as not known to be.
+// A file stays open from its first piece to its flush, and at most `hold` files and folders are
+// held open at once, beside the one being written. The first failure stops the batch at the file it
+// concerns, even when it comes up only once later files were written: those are removed, since the
+// batch made them a moment ago, so that the batch ends at its failing file as it always does.
 class batch_files {
   public:
     // Opens the batch's folder; throws generate_error naming first_file as open_folder does.
@@ -63,9 +54,7 @@ class batch_files {
     batch_files(const batch_files&) = delete;
     batch_files& operator=(const batch_files&) = delete;
 
-    // Told the bytes of each piece just written, and 0 between the flushes of a group, so that a
-    // window can keep painting; returns whether to go on, which is not heeded between flushes.
-    using progress_told = std::function<bool(std::int64_t bytes)>;
+    using progress_told = ::progress_told;
 
     enum class file_end {
         complete,
@@ -90,14 +79,6 @@ class batch_files {
     std::int64_t files_to_make_safe() const;
 
   private:
-    struct folder_record;
-    struct file_record;
-    struct piece {
-        file_record* file;
-        std::int64_t offset, length;
-    };
-
-    // Writing, in batch_files.cpp.
     file_record* create(const std::string& name, const progress_told& tell);
     std::shared_ptr<folder_record> entry_folder(const std::string& folder_part,
                                                 const std::string& path, const progress_told& tell);
@@ -107,38 +88,14 @@ class batch_files {
     void refuse(file_record& file, const write_refused& refused);
     void close(file_record& file, const progress_told& tell);
     void remove(file_record& file);
-    bool attempt(file_record* file, const std::function<void()>& step);
-    bool note(file_record* file, batch_failure failure);
-
-    // Making safe, in batch_safety.cpp.
-    std::int64_t on_the_way() const;
-    void wait_oldest();
-    void flush_group(const progress_told& tell);
-    void flush(file_record& file);
-    void flush_entries(folder_record& folder);
-    void flush_empty_files();
-    void flush_folders(const std::function<void()>& after_each = {});
-    void release(file_record& file);
     void remove_after_failure();
-    bool is_safe(const file_record& file) const;
-    void drop_safe_records();
-    std::vector<std::string> unsafe_lines() const;
-    batch_left left_now() const;
     std::vector<batch_ending::moved_folder> moved_folders() const;
+    batch_left left_now() const;
 
     held_folder folder_;
     file_identity identity_; // of the batch's folder
-    std::int64_t limit_;
-    std::size_t hold_;
-    std::size_t held_ = 0; // files held open now
-    // Stopped by a cancel or a failure: nothing new is begun, and later failures are only named.
-    bool stopped_ = false;
-    bool device_failed_ = false;
-    std::optional<batch_failure> failure_;     // the first of the files' own
-    const file_record* failed_file_ = nullptr; // the file it concerns, if any
-    bool removal_due_ = false;                 // of the files made after that one
-    // The folders that new entries go into, by the folder part of their names.
-    std::map<std::string, std::shared_ptr<folder_record>> folders_;
+    file_records records_;
+    entry_folders folders_;
     // Every other folder that got an entry, by the folder part of the names, as it was when the
     // batch first opened it, to be checked at the end; moved if it was another at a later opening.
     struct seen_folder {
@@ -147,18 +104,10 @@ class batch_files {
         bool moved = false;
     };
     std::map<std::string, seen_folder> seen_;
-    // Folders that lost an entry the batch removed, kept until they are flushed.
-    std::vector<std::shared_ptr<folder_record>> emptied_;
-    // Every file made since the oldest one that is not safe yet, oldest first: those a failure may
-    // still have to name or remove.
-    std::deque<std::unique_ptr<file_record>> records_;
-    std::deque<piece> pieces_;             // on their way to the device, oldest first
-    std::vector<std::string> other_lines_; // what else finishing found
-    bool kept_unremoved_ = false;          // a file to be removed could not be
-    std::vector<std::string> unremoved_;   // their paths
+    batch_safety safety_;
+    std::vector<std::string> unremoved_; // the files that could not be removed
     // What is left: complete files and the last of them, and the bytes in every file left.
     std::int64_t complete_ = 0, bytes_left_ = 0;
     std::string last_complete_;
     piece_pace write_pace_; // how large a piece to write next
-    piece_pace wait_pace_;  // how much write-back to wait for in one go
 };

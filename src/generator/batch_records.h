@@ -1,16 +1,19 @@
-// What batch_files keeps of each folder and file of a batch while it may still have to flush,
-// name or remove it.
+// What a batch keeps of each folder and file while it may still have to flush, name or remove it:
+// batch_files makes and removes the records, batch_safety moves them towards the device.
 #pragma once
 
-#include "batch_files.h"
 #include "device_flush.h"
+#include "new_file.h"
 
 #include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
 #include <string>
 
 inline constexpr native_file no_file = -1;
 
-struct batch_files::folder_record {
+struct folder_record {
     explicit folder_record(held_folder opened)
         : folder(std::move(opened)), journals_new_files(::journals_new_files(folder)),
           flushes_file_system(!journals_new_files && can_flush_file_system(folder)) {}
@@ -29,7 +32,7 @@ struct batch_files::folder_record {
     std::uint64_t changes = 0, tried = 0, flushed = 0;
 };
 
-struct batch_files::file_record {
+struct file_record {
     enum class stage {
         writing,
         complete, // closed; its data waits for its flush
@@ -50,3 +53,10 @@ struct batch_files::file_record {
     stage reached = stage::writing;
     std::string trouble; // why it is not safe, when a failure of its own said so
 };
+
+// Every file made since the oldest one that is not safe yet, oldest first: those a failure may
+// still have to name or remove.
+using file_records = std::deque<std::unique_ptr<file_record>>;
+
+// The folders that new entries go into, by the folder part of their names.
+using entry_folders = std::map<std::string, std::shared_ptr<folder_record>>;

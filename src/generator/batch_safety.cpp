@@ -1,77 +1,91 @@
-// Making a batch's files safe: write-back waited for, files and folders flushed, and at the end
-// what is not safe named.
-#include "batch_files.h"
-#include "batch_records.h"
+// Making a batch's files safe: write-back waited for, files and folders flushed, failures noted,
+// and at the end what is not safe named.
+#include "batch_safety.h"
+
 #include "device_flush.h"
+#include "generate_error.h"
 #include "shown_text.h"
 
 #include <algorithm>
-#include <chrono>
 #include <fmt/format.h>
 #include <numeric>
 #include <utility>
 
-batch_ending batch_files::finish(bool stopped,
-                                 const std::function<void(std::int64_t)>& after_each) {
-    stopped_ = stopped_ || stopped;
-    const auto step_done = [&] {
-        remove_after_failure();
-        if (after_each)
-            after_each(files_to_make_safe());
-    };
-    remove_after_failure();
-    while (!pieces_.empty()) {
-        wait_oldest();
-        step_done();
+batch_safety::batch_safety(file_records& records, std::int64_t limit, std::size_t hold)
+    : records_(records), limit_(limit), hold_(hold) {}
+
+bool batch_safety::attempt(file_record* file, const std::function<void()>& step) {
+    try {
+        step();
+        return true;
+    } catch (const generate_error& e) {
+        note(file, failure_of(e));
     }
-    // Removing the files after a failing one leaves those before it in place.
-    for (std::size_t i = 0; i < records_.size(); ++i)
-        if (records_[i]->reached == file_record::stage::complete) {
-            flush(*records_[i]);
-            step_done();
-        }
-    flush_empty_files();
-    step_done();
-    flush_folders(step_done);
-    batch_ending ending{failure_, unsafe_lines(), moved_folders(), left_now()};
-    for (const auto& file : records_)
+    return false;
+}
+
+bool batch_safety::note(file_record* file, batch_failure failure) {
+    device_failed_ = device_failed_ || failure.of == batch_failure::kind::device;
+    const bool first = !stopped_;
+    if (file && failure.of == batch_failure::kind::no_room && file->held != no_file) {
+        file->reached = file_record::stage::complete;
+    } else if (file) {
         release(*file);
-    records_.clear();
-    folders_.clear();
-    emptied_.clear();
-    return ending;
-}
-
-std::int64_t batch_files::files_to_make_safe() const {
-    return std::count_if(records_.begin(), records_.end(), [](const auto& file) {
-        return file->reached == file_record::stage::complete;
-    });
-}
-
-// The batch's folder, when its path leads elsewhere, stands for every folder below it.
-std::vector<batch_ending::moved_folder> batch_files::moved_folders() const {
-    const folder_at_path own = where_path_leads(folder_, identity_);
-    if (own.leads != folder_at_path::held)
-        return {{folder_.path, own}};
-    std::vector<batch_ending::moved_folder> moved;
-    for (const auto& [part, seen] : seen_) {
-        // Reached by another way, as "sub/..", the batch's own folder is where its path leads.
-        if (seen.identity == identity_)
-            continue;
-        const folder_at_path now = seen.moved ? folder_at_path{folder_at_path::elsewhere}
-                                              : where_path_leads(seen.folder, seen.identity);
-        if (now.leads != folder_at_path::held)
-            moved.push_back({seen.folder.path, now});
+        file->reached = file_record::stage::failed;
+        file->trouble = failure.text;
+    } else if (!first) {
+        other_lines_.push_back(failure.text);
     }
-    return moved;
+    if (first) {
+        stopped_ = true;
+        failed_file_ = file;
+        removal_due_ = file != nullptr;
+        failure_ = std::move(failure);
+    }
+    return first;
 }
 
-std::int64_t batch_files::on_the_way() const {
+const file_record* batch_safety::removal_due() {
+    return std::exchange(removal_due_, false) ? failed_file_ : nullptr;
+}
+
+void batch_safety::not_removed(std::string line) {
+    other_lines_.push_back(std::move(line));
+    kept_unremoved_ = true;
+}
+
+bool batch_safety::hold(file_record& file) {
+    if (!attempt(&file, [&] { file.held = hold_file(file.writer.handle, file.path); }))
+        return false;
+    ++held_;
+    return true;
+}
+
+void batch_safety::release(file_record& file) {
+    std::erase_if(pieces_, [&](const piece& p) { return p.file == &file; });
+    if (file.held == no_file)
+        return;
+    release_file(std::exchange(file.held, no_file));
+    --held_;
+}
+
+std::chrono::steady_clock::duration batch_safety::send(file_record& file, std::int64_t offset,
+                                                       std::int64_t length) {
+    if (!attempt(&file, [&] { start_write_back(file.held, file.path, offset, length); }))
+        return {};
+    pieces_.push_back({&file, offset, length});
+    const auto waiting = std::chrono::steady_clock::now();
+    while (!stopped_ && on_the_way() > limit_)
+        wait_oldest();
+    return std::chrono::steady_clock::now() - waiting;
+}
+
+std::int64_t batch_safety::on_the_way() const {
     return std::accumulate(pieces_.begin(), pieces_.end(), std::int64_t{0},
                            [](std::int64_t sum, const piece& p) { return sum + p.length; });
 }
 
-void batch_files::wait_oldest() {
+void batch_safety::wait_oldest() {
     piece& front = pieces_.front();
     file_record& file = *front.file;
     // Where write-back is waited for piece by piece, a wait takes in no more than the device
@@ -99,7 +113,7 @@ void batch_files::wait_oldest() {
     }
 }
 
-void batch_files::flush_group(const progress_told& tell) {
+void batch_safety::flush_group(const progress_told& tell, const entry_folders& folders) {
     const auto told = [&] {
         if (!stopped_)
             tell(0);
@@ -119,11 +133,28 @@ void batch_files::flush_group(const progress_told& tell) {
     if (!stopped_)
         flush_empty_files();
     if (!stopped_)
-        flush_folders();
+        flush_folders(folders);
     drop_safe_records();
 }
 
-void batch_files::flush(file_record& file) {
+void batch_safety::flush_all(const entry_folders& folders,
+                             const std::function<void()>& after_each) {
+    while (!pieces_.empty()) {
+        wait_oldest();
+        after_each();
+    }
+    // after_each may remove the files after a failing one, which leaves those before it in place.
+    for (std::size_t i = 0; i < records_.size(); ++i)
+        if (records_[i]->reached == file_record::stage::complete) {
+            flush(*records_[i]);
+            after_each();
+        }
+    flush_empty_files();
+    after_each();
+    flush_folders(folders, after_each);
+}
+
+void batch_safety::flush(file_record& file) {
     if (!attempt(&file, [&] { flush_file(file.held, file.path); }))
         return;
     leave_cache(file.held);
@@ -133,7 +164,7 @@ void batch_files::flush(file_record& file) {
 
 // One flush of each file system that has empty files waiting makes them all safe, with their
 // folders' flushes after it.
-void batch_files::flush_empty_files() {
+void batch_safety::flush_empty_files() {
     std::vector<folder_record*> waiting;
     for (const auto& file : records_)
         if (file->reached == file_record::stage::empty && file->folder->empty_files_waiting > 0 &&
@@ -151,13 +182,14 @@ void batch_files::flush_empty_files() {
     }
 }
 
-void batch_files::flush_folders(const std::function<void()>& after_each) {
+void batch_safety::flush_folders(const entry_folders& folders,
+                                 const std::function<void()>& after_each) {
     const auto flush_one = [&](folder_record& folder) {
         flush_entries(folder);
         if (after_each)
             after_each();
     };
-    for (const auto& [part, folder] : folders_)
+    for (const auto& [part, folder] : folders)
         flush_one(*folder);
     // What is left of them once those held for new entries are flushed.
     for (const auto& folder : emptied_)
@@ -165,7 +197,7 @@ void batch_files::flush_folders(const std::function<void()>& after_each) {
     emptied_.clear();
 }
 
-void batch_files::flush_entries(folder_record& folder) {
+void batch_safety::flush_entries(folder_record& folder) {
     if (folder.tried == folder.changes)
         return;
     folder.tried = folder.changes;
@@ -176,39 +208,22 @@ void batch_files::flush_entries(folder_record& folder) {
         folder.flushed = folder.tried;
 }
 
-void batch_files::release(file_record& file) {
-    std::erase_if(pieces_, [&](const piece& p) { return p.file == &file; });
-    if (file.held == no_file)
-        return;
-    release_file(std::exchange(file.held, no_file));
-    --held_;
+std::int64_t batch_safety::files_to_make_safe() const {
+    return std::count_if(records_.begin(), records_.end(), [](const auto& file) {
+        return file->reached == file_record::stage::complete;
+    });
 }
 
-void batch_files::remove_after_failure() {
-    if (!removal_due_)
-        return;
-    removal_due_ = false;
-    const auto at = std::find_if(records_.begin(), records_.end(),
-                                 [&](const auto& file) { return file.get() == failed_file_; });
-    if (at == records_.end())
-        return;
-    const auto kept = static_cast<std::size_t>(at - records_.begin()) + 1;
-    if (records_.size() > kept && failed_file_->whole)
-        last_complete_ = failed_file_->name;
-    while (records_.size() > kept)
-        remove(*records_.back());
-}
-
-bool batch_files::is_safe(const file_record& file) const {
+bool batch_safety::is_safe(const file_record& file) const {
     return file.reached == file_record::stage::flushed && file.folder->flushed >= file.change;
 }
 
-void batch_files::drop_safe_records() {
+void batch_safety::drop_safe_records() {
     while (!records_.empty() && is_safe(*records_.front()))
         records_.pop_front();
 }
 
-std::vector<std::string> batch_files::unsafe_lines() const {
+std::vector<std::string> batch_safety::unsafe_lines() const {
     std::vector<std::string> lines;
     for (const auto& file : records_) {
         if (file.get() == failed_file_ || is_safe(*file))
@@ -225,22 +240,4 @@ std::vector<std::string> batch_files::unsafe_lines() const {
         lines.push_back("Each file that could not be removed stays as far as it got, and may not "
                         "be on the device.");
     return lines;
-}
-
-batch_left batch_files::left_now() const {
-    batch_left left;
-    left.files = complete_;
-    left.bytes = bytes_left_;
-    left.last = last_complete_;
-    const auto kept = std::find_if(records_.begin(), records_.end(),
-                                   [&](const auto& file) { return file.get() == failed_file_; });
-    if (kept != records_.end())
-        left.stopped =
-            batch_left::stopped_file{failed_file_->path, failed_file_->written, failed_file_->size};
-    for (const auto& file : records_)
-        if (!is_safe(*file) &&
-            (file.get() == failed_file_ || !file->trouble.empty() || device_failed_))
-            left.not_safe.push_back(file->path);
-    left.not_safe.insert(left.not_safe.end(), unremoved_.begin(), unremoved_.end());
-    return left;
 }

@@ -1,0 +1,107 @@
+// The record of what is safe in a batch: which of its files are on the device, what failed, and
+// the waits and flushes that get the rest there.
+#pragma once
+
+#include "batch_failure.h"
+#include "batch_records.h"
+#include "piece_pace.h"
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Told the bytes of each piece just written, and 0 between the flushes of a group, so that a
+// window can keep painting; returns whether to go on, which is not heeded between flushes.
+using progress_told = std::function<bool(std::int64_t bytes)>;
+
+// Makes safe the files that batch_files records, and keeps the device's write-back in step with
+// the writing: every piece is started on its way to the device as soon as it is written, and the
+// oldest are waited for, so that no more than `limit` bytes of the batch sit in memory waiting for
+// the device. Complete files are flushed in groups once their pieces are on the device, then each
+// folder that got or lost one of their entries.
+//
+// The first failure stops the batch. Once the device has failed, a flush that succeeds later
+// proves nothing: a file system whose journal the failure aborted answers every later flush with
+// success, so every file not safe by then is named as not known to be.
+class batch_safety {
+  public:
+    batch_safety(file_records& records, std::int64_t limit, std::size_t hold);
+    batch_safety(const batch_safety&) = delete;
+    batch_safety& operator=(const batch_safety&) = delete;
+
+    // Runs one step of the platform's; a failure it throws is noted against file, or against no
+    // file for a folder's.
+    bool attempt(file_record* file, const std::function<void()>& step);
+    // Returns whether this is the failure that stops the batch.
+    bool note(file_record* file, batch_failure failure);
+    // Stopped by a cancel or a failure: nothing new is begun, and later failures are only named.
+    bool stopped() const { return stopped_; }
+    void stop() { stopped_ = true; }
+    const std::optional<batch_failure>& failure() const { return failure_; }
+    bool device_failed() const { return device_failed_; }
+    // The file the first failure concerns, if any.
+    const file_record* failed_file() const { return failed_file_; }
+    // The file that failed, once, when the files made after it are still to be removed.
+    const file_record* removal_due();
+    // A folder that lost an entry the batch removed, to be flushed; or a removal that failed.
+    void emptied(std::shared_ptr<folder_record> folder) { emptied_.push_back(std::move(folder)); }
+    void not_removed(std::string line);
+
+    // Whether another file may be held open beside the folders held for new entries.
+    bool room_to_hold(std::size_t folders) const { return held_ + folders < hold_; }
+    // A second handle from the first piece on, so that the file can be waited for and flushed
+    // after its writer is closed.
+    bool hold(file_record& file);
+    void release(file_record& file);
+
+    // Starts the piece just written on its way to the device and waits for the oldest while more
+    // than the limit is on its way; returns how long that waited.
+    std::chrono::steady_clock::duration send(file_record& file, std::int64_t offset,
+                                             std::int64_t length);
+
+    // Flushes the complete files, the empty ones and the folders, with none of their pieces on
+    // the way any more; stops at the first failure.
+    void flush_group(const progress_told& tell, const entry_folders& folders);
+    // The same to the end, past failures, telling after_each between the steps.
+    void flush_all(const entry_folders& folders, const std::function<void()>& after_each);
+
+    std::int64_t files_to_make_safe() const;
+    bool is_safe(const file_record& file) const;
+    void drop_safe_records();
+    // One line for each file or folder that is not safe, and what that means.
+    std::vector<std::string> unsafe_lines() const;
+
+  private:
+    struct piece {
+        file_record* file;
+        std::int64_t offset, length;
+    };
+
+    std::int64_t on_the_way() const;
+    void wait_oldest();
+    void flush(file_record& file);
+    void flush_entries(folder_record& folder);
+    void flush_empty_files();
+    void flush_folders(const entry_folders& folders, const std::function<void()>& after_each = {});
+
+    file_records& records_; // batch_files's
+    std::int64_t limit_;
+    std::size_t hold_;
+    std::size_t held_ = 0; // files held open now
+    bool stopped_ = false;
+    bool device_failed_ = false;
+    std::optional<batch_failure> failure_;     // the first of the files' own
+    const file_record* failed_file_ = nullptr; // the file it concerns, if any
+    bool removal_due_ = false;                 // of the files made after that one
+    // Folders that lost an entry the batch removed, kept until they are flushed.
+    std::vector<std::shared_ptr<folder_record>> emptied_;
+    std::deque<piece> pieces_;             // on their way to the device, oldest first
+    std::vector<std::string> other_lines_; // what else finishing found
+    bool kept_unremoved_ = false;          // a file to be removed could not be
+    piece_pace wait_pace_;                 // how much write-back to wait for in one go
+};
