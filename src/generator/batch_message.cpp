@@ -100,8 +100,8 @@ void report(const batch_plan& plan, const batch_progress& state, const writing_e
     const std::string unsafe = listed(ending.unsafe);
     std::string moved;
     for (const batch_ending::moved_folder& folder : ending.moved)
-        moved = joined(
-            {moved, where_the_files_are(folder.path, folder.now, complete ? plan.files_len : 0)});
+        moved = joined({moved, where_the_files_are(folder.path, folder.now,
+                                                   complete ? plan.asked.files_len : 0)});
     batch_left left = ending.left;
     left.why = reason_of(failure, !ending.moved.empty());
     if (failure) {

@@ -2,7 +2,6 @@
 
 #include "extentions.h"
 #include "generate_error.h"
-#include "random_source.h"
 
 #include <algorithm>
 #include <fmt/format.h>
@@ -10,67 +9,82 @@
 
 namespace {
 
-constexpr std::int64_t max_megabytes = std::numeric_limits<std::int64_t>::max() / megabyte;
+constexpr std::int64_t largest = std::numeric_limits<std::int64_t>::max();
 
-std::string pick_ext(const std::optional<std::string>& selected_ext) {
-    if (selected_ext && !selected_ext->empty())
-        return *selected_ext;
-    std::uniform_int_distribution<std::size_t> pick(0, extentions.size() - 1);
-    return std::string(extentions[pick(random_engine())]);
+void check_sizes(const batch_request& asked) {
+    const std::int64_t unit = asked.size_unit;
+    if (unit <= 0)
+        throw generate_error(fmt::format("The size unit of {} bytes is not above 0.", unit));
+    for (const std::int64_t size : {asked.min_size, asked.max_size})
+        if (size % unit != 0)
+            throw generate_error(fmt::format("The size of {} bytes is no whole multiple of its "
+                                             "unit, {} bytes.",
+                                             size, unit));
 }
 
-std::int64_t pick_megabytes(std::int64_t min_size, std::int64_t max_size) {
-    if (min_size > max_size)
-        throw generate_error(fmt::format("The size range is empty: the min size of {} MB is "
-                                         "greater than the max size of {} MB.",
-                                         min_size, max_size));
-    std::uniform_int_distribution<std::int64_t> pick(min_size, max_size);
-    return pick(random_engine());
+void check_numbers(const batch_request& asked) {
+    if (asked.files_len > 0 && asked.start > largest - (asked.files_len - 1))
+        throw generate_error(fmt::format("The numbers from {} for {} files go beyond the largest, "
+                                         "{}.",
+                                         asked.start, asked.files_len, largest));
 }
 
-std::int64_t byte_count(std::int64_t megabytes) {
-    return megabytes <= 0 ? 0 : megabytes * megabyte;
+std::int64_t byte_count(std::int64_t size) {
+    return std::max<std::int64_t>(size, 0);
 }
 
 } // namespace
 
-batch_plan::batch_plan(std::int64_t files, std::string folder_text, const std::string& pattern,
-                       std::int64_t min_mb, std::int64_t max_mb, std::optional<std::string> ext) try
-    : files_len(files), folder(std::move(folder_text)), names(pattern), min_size(min_mb),
-      max_size(max_mb), selected_ext(std::move(ext)) {
-    names.check_names_differ(files_len);
-    if (max_size > max_megabytes)
-        throw generate_error(fmt::format(
-            "The max size of {} MB is too large; the largest is {} MB.", max_size, max_megabytes));
+std::string shown_size(std::int64_t bytes) {
+    if (bytes % megabyte == 0)
+        return fmt::format("{} MB", bytes / megabyte);
+    return fmt::format("{} bytes", bytes);
+}
+
+batch_plan::batch_plan(batch_request request) try
+    : asked(std::move(request)), names(asked.name_pattern), draws_(asked.seed) {
+    names.check_names_differ(asked.files_len);
+    check_sizes(asked);
+    check_numbers(asked);
 } catch (const generate_error& e) {
     throw batch_refused(e.what());
 }
 
-batch_plan::file batch_plan::draw(std::int64_t number) const {
-    const std::string ext = pick_ext(selected_ext);
+batch_plan::file batch_plan::draw_next() {
+    const std::int64_t number = asked.start + next_++;
+    const std::string ext = asked.selected_ext && !asked.selected_ext->empty()
+                                ? *asked.selected_ext
+                                : std::string(extentions[draws_.below(extentions.size())]);
     const std::string base = names.base_name(number);
-    return {base + "." + ext, byte_count(pick_megabytes(min_size, max_size))};
+    if (asked.min_size > asked.max_size)
+        throw generate_error(fmt::format("The size range is empty: the min size of {} is greater "
+                                         "than the max size of {}.",
+                                         shown_size(asked.min_size), shown_size(asked.max_size)));
+    const std::int64_t unit = asked.size_unit;
+    const std::int64_t units = draws_.between(asked.min_size / unit, asked.max_size / unit);
+    return {number, base + "." + ext, byte_count(units * unit)};
 }
 
 std::optional<std::int64_t> batch_plan::known_total() const {
-    if (min_size != max_size)
+    if (asked.min_size != asked.max_size)
         return std::nullopt;
-    if (min_size <= 0)
+    if (asked.min_size <= 0 || asked.files_len <= 0)
         return 0;
-    if (min_size > max_megabytes / files_len)
+    if (asked.min_size > largest / asked.files_len)
         return std::nullopt;
-    return files_len * min_size * megabyte;
+    return asked.files_len * asked.min_size;
 }
 
 std::int64_t batch_plan::expected_total(std::int64_t drawn, std::int64_t files_to_come) const {
     if (const auto known = known_total())
         return *known;
     if (files_to_come < 0)
-        files_to_come = files_len;
+        files_to_come = asked.files_len;
     // In floating point: two sizes near the largest overflow a 64-bit sum.
-    const double middle =
-        (static_cast<double>(byte_count(min_size)) + static_cast<double>(byte_count(max_size))) / 2;
+    const double middle = (static_cast<double>(byte_count(asked.min_size)) +
+                           static_cast<double>(byte_count(asked.max_size))) /
+                          2;
     return static_cast<std::int64_t>(
         std::min(static_cast<double>(drawn) + middle * static_cast<double>(files_to_come),
-                 static_cast<double>(std::numeric_limits<std::int64_t>::max() / 2)));
+                 static_cast<double>(largest / 2)));
 }

@@ -13,25 +13,26 @@ constexpr std::size_t flush_group = 256;
 
 } // namespace
 
-batch_writer::batch_writer(const batch_plan& plan, const progress_callback& progress)
+batch_writer::batch_writer(batch_plan& plan, const progress_callback& progress)
     : plan_(plan), progress_(progress) {
-    state_.files_total = plan.files_len;
+    state_.files_total = plan.asked.files_len;
     state_.batch_bytes_total = plan.known_total();
     state_.batch_bytes_expected = plan.expected_total();
 }
 
 writing_end batch_writer::write_all() {
-    for (std::int64_t number = 1; number <= plan_.files_len; ++number) {
+    const std::int64_t count = plan_.asked.files_len;
+    for (std::int64_t drawn = 1; drawn <= count; ++drawn) {
         if (!go_on())
             return {writing_end::cancelled};
         batch_files::file_end end;
         try {
-            const batch_plan::file file = plan_.draw(number);
+            const batch_plan::file file = plan_.draw_next();
             drawn_ += file.size;
-            state_.batch_bytes_expected = plan_.expected_total(drawn_, plan_.files_len - number);
+            state_.batch_bytes_expected = plan_.expected_total(drawn_, count - drawn);
+            const std::string& folder = plan_.asked.folder;
             if (!files_)
-                files_.emplace(plan_.folder, plan_.folder + "/" + file.name, max_waiting,
-                               flush_group);
+                files_.emplace(folder, folder + "/" + file.name, max_waiting, flush_group);
             end = write_one(file);
         } catch (const std::exception& e) {
             return {writing_end::failed, failure_of(e)};

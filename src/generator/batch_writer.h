@@ -18,9 +18,9 @@ struct writing_end {
 
 class batch_writer {
   public:
-    batch_writer(const batch_plan& plan, const progress_callback& progress);
+    batch_writer(batch_plan& plan, const progress_callback& progress);
 
-    // Writes files 1 to the plan's count, telling progress before each file and after each piece,
+    // Writes the plan's files in order, telling progress before each file and after each piece,
     // up to the first failure or a callback's answer to stop.
     writing_end write_all();
 
@@ -34,7 +34,7 @@ class batch_writer {
     bool go_on() { return !progress_ || progress_(state_); }
     batch_files::file_end write_one(const batch_plan::file& file);
 
-    const batch_plan& plan_;
+    batch_plan& plan_;
     const progress_callback& progress_;
     batch_progress state_;
     std::int64_t drawn_ = 0;           // the sizes of the files begun

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "batch_progress.h"
+#include "batch_request.h"
 #include "extentions.h"
 #include "generate_error.h"
 
@@ -24,3 +25,7 @@ void generate_files(std::int64_t files_len, const std::string& folder,
                     std::int64_t max_size = 10,
                     const std::optional<std::string>& selected_ext = std::nullopt,
                     const progress_callback& progress = {});
+
+// The same batch as asked, sizes in bytes, numbered from its start and drawn from its seed, so
+// that the same request makes the same files again.
+void generate_batch(const batch_request& request, const progress_callback& progress = {});
