@@ -141,3 +141,31 @@ TEST(generate_batch, refuses_what_it_cannot_make_before_any_file) {
 }
 
 } // namespace
+
+namespace {
+
+// What a batch would make is what it then makes, name by name and size by size.
+TEST(each_planned_file, names_and_sizes_the_files_a_batch_then_makes) {
+    temp_folder out;
+    batch_request asked = request_in(out, 30, 0, 5 * 512, 512, fresh_seed());
+    asked.start = 7;
+    std::vector<std::pair<std::string, std::int64_t>> planned;
+    each_planned_file(asked, 30, [&](const std::string& path, std::int64_t size) {
+        planned.emplace_back(path, size);
+        return true;
+    });
+    generate_batch(asked);
+    const batch_files made = read_batch(out.path);
+    ASSERT_EQ(planned.size(), made.size());
+    for (std::size_t i = 0; i < planned.size(); ++i) {
+        const std::string name = planned[i].first.substr(out.str().size() + 1);
+        EXPECT_EQ(name.substr(0, name.find('.')), "f" + std::to_string(7 + i));
+        ASSERT_TRUE(made.count(name)) << name;
+        EXPECT_EQ(static_cast<std::int64_t>(made.at(name).size()), planned[i].second) << name;
+    }
+    int told = 0;
+    each_planned_file(asked, 30, [&](const std::string&, std::int64_t) { return ++told < 3; });
+    EXPECT_EQ(told, 3);
+}
+
+} // namespace

@@ -40,3 +40,16 @@ void generate_batch(const batch_request& request, const progress_callback& progr
     const batch_ending ending = writer.finish(written.how != writing_end::all_written);
     report(plan, writer.state(), written, ending);
 }
+
+void each_planned_file(
+    const batch_request& request, std::int64_t count,
+    const std::function<bool(const std::string& path, std::int64_t size)>& each) {
+    if (request.files_len <= 0)
+        return;
+    batch_plan plan(request);
+    for (std::int64_t drawn = 0; drawn < std::min(count, request.files_len); ++drawn) {
+        const batch_plan::file file = plan.draw_next();
+        if (!each(request.folder + "/" + file.name, file.size))
+            return;
+    }
+}

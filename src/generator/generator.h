@@ -7,6 +7,7 @@
 #include "generate_error.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -29,3 +30,10 @@ void generate_files(std::int64_t files_len, const std::string& folder,
 // The same batch as asked, sizes in bytes, numbered from its start and drawn from its seed, so
 // that the same request makes the same files again.
 void generate_batch(const batch_request& request, const progress_callback& progress = {});
+
+// The files the request makes, in the order made, without making any: the path of each of the
+// first `count` files as the batch names it, and its size as the seed draws it, until each
+// answers false. Throws batch_refused as the batch refuses, and generate_error for an empty size
+// range or a number the pattern cannot show.
+void each_planned_file(const batch_request& request, std::int64_t count,
+                       const std::function<bool(const std::string& path, std::int64_t size)>& each);

@@ -8,6 +8,7 @@
 class batch_summary {
   public:
     void note(const batch_progress& p);
+    void seed(std::uint64_t drawn_from) { facts_.seed = drawn_from; }
     batch_facts facts() const;
     // The amount written, the time it took and the speed, and the first and last files; nothing
     // when no file was complete.

@@ -2,6 +2,8 @@
 
 #include "batch_summary.h"
 #include "generator.h"
+#include "random_source.h"
+#include "size_value.h"
 #include "whole_number.h"
 
 #include <fmt/format.h>
@@ -59,19 +61,43 @@ message information(std::string title, std::string text, outcome ended,
     return shown;
 }
 
-message run(const form_texts& form, const progress_callback& progress, const field_names& names,
-            batch_summary& summary) {
+// What the press writes: the form's six values as generate_files takes them, or, with a command
+// line's extras, the whole request.
+struct press_batch {
+    std::int64_t num_files;
+    std::string name_pattern;
+    std::int64_t min_size, max_size; // megabytes from the form, bytes with units
+    std::optional<std::string> selected_ext;
+    std::optional<batch_request> request;
+};
+
+std::optional<std::string> extension_of(const form_texts& form) {
+    return form.ext == random_ext ? std::nullopt : std::optional<std::string>(form.ext);
+}
+
+press_batch read_form(const form_texts& form, const field_names& names,
+                      const batch_extras& extras) {
+    if (extras.sizes_with_units) {
+        batch_request asked = request_of(form, names, extras);
+        return {asked.files_len, asked.name_pattern, asked.min_size,
+                asked.max_size,  asked.selected_ext, std::move(asked)};
+    }
     const std::int64_t num_files = parse_whole_number(names.count, form.num_files);
-    const std::string& folder = form.folder;
     const std::string name_pattern = form.name_pattern == placeholder_text ? "" : form.name_pattern;
     const std::int64_t min_size = parse_whole_number(names.min_size, form.min_size);
     const std::int64_t max_size = parse_whole_number(names.max_size, form.max_size);
-    const auto selected_ext =
-        form.ext == random_ext ? std::nullopt : std::optional<std::string>(form.ext);
+    return {num_files, name_pattern, min_size, max_size, extension_of(form), std::nullopt};
+}
+
+message run(const form_texts& form, const progress_callback& progress, const field_names& names,
+            const batch_extras& extras, batch_summary& summary) {
+    const press_batch batch = read_form(form, names, extras);
+    const std::int64_t num_files = batch.num_files;
+    const std::string& folder = form.folder;
 
     if (folder.empty())
         return error("Please select a folder.");
-    if (min_size > max_size)
+    if (batch.min_size > batch.max_size)
         return error("Min size cannot be greater than max size.");
     if (num_files < 0)
         return error("Number of files cannot be negative.");
@@ -80,8 +106,14 @@ message run(const form_texts& form, const progress_callback& progress, const fie
         summary.note(p);
         return !progress || progress(p);
     };
+    if (batch.request)
+        summary.seed(batch.request->seed);
     try {
-        generate_files(num_files, folder, name_pattern, min_size, max_size, selected_ext, followed);
+        if (batch.request)
+            generate_batch(*batch.request, followed);
+        else
+            generate_files(num_files, folder, batch.name_pattern, batch.min_size, batch.max_size,
+                           batch.selected_ext, followed);
     } catch (const generate_cancelled& cancelled) {
         return information(
             "Cancelled",
@@ -94,12 +126,29 @@ message run(const form_texts& form, const progress_callback& progress, const fie
 
 } // namespace
 
+batch_request request_of(const form_texts& form, const field_names& names,
+                         const batch_extras& extras) {
+    batch_request asked;
+    asked.files_len = parse_whole_number(names.count, form.num_files);
+    asked.folder = form.folder;
+    asked.name_pattern = form.name_pattern == placeholder_text ? "" : form.name_pattern;
+    const size_value min_size = parse_size(names.min_size, form.min_size);
+    const size_value max_size = parse_size(names.max_size, form.max_size);
+    asked.min_size = min_size.bytes;
+    asked.max_size = max_size.bytes;
+    asked.size_unit = common_unit(min_size, max_size);
+    asked.selected_ext = extension_of(form);
+    asked.seed = extras.seed ? *extras.seed : fresh_seed();
+    asked.start = extras.start;
+    return asked;
+}
+
 message generate_action(const form_texts& form, const progress_callback& progress,
-                        const field_names& names) {
+                        const field_names& names, const batch_extras& extras) {
     batch_summary summary;
     message shown = [&] {
         try {
-            return run(form, progress, names, summary);
+            return run(form, progress, names, extras, summary);
         } catch (const number_error& e) {
             return error(e.what());
         } catch (const batch_refused& e) {

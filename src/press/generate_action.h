@@ -30,6 +30,8 @@ struct batch_facts {
     std::int64_t files = 0, bytes = 0;
     double seconds = 0;
     std::string first, last;
+    // The seed the batch drew its sizes and extensions from, given or drawn, to replay it by.
+    std::optional<std::uint64_t> seed = {};
 };
 
 struct message {
@@ -60,7 +62,22 @@ struct field_names {
                      max_size = "Max size (MB)";
 };
 
+// What a command line asks beyond the form's six texts.
+struct batch_extras {
+    // The size texts may carry a unit (size_value.h); a plain number is whole megabytes still.
+    bool sizes_with_units = false;
+    // The seed to draw from; none draws a fresh one.
+    std::optional<std::uint64_t> seed = {};
+    std::int64_t start = 1; // the first file's number
+};
+
 // Parses and checks the form, writes the batch, and says how it went in one message. progress,
 // when given, follows the batch and may cancel it.
 message generate_action(const form_texts& form, const progress_callback& progress = {},
-                        const field_names& names = {});
+                        const field_names& names = {}, const batch_extras& extras = {});
+
+// The batch the form and the extras ask for, parsed but not checked, with the seed given or a
+// fresh one: what a press would write, for a caller that lists it without writing it. Throws
+// number_error for a field that is no number.
+batch_request request_of(const form_texts& form, const field_names& names = {},
+                         const batch_extras& extras = {});
