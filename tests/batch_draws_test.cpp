@@ -117,7 +117,7 @@ TEST(generate_batch, draws_whole_multiples_of_the_finest_unit) {
 
 TEST(generate_batch, numbers_the_files_from_its_start) {
     temp_folder out;
-    batch_request asked = request_in(out, 3, 0, 0, megabyte, 1);
+    batch_request asked = request_in(out, 3, 0, 0, batch_request::megabyte, 1);
     asked.selected_ext = "txt";
     asked.start = 99;
     generate_batch(asked);
@@ -127,7 +127,7 @@ TEST(generate_batch, numbers_the_files_from_its_start) {
 TEST(generate_batch, refuses_what_it_cannot_make_before_any_file) {
     temp_folder out;
     constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
-    batch_request beyond = request_in(out, 3, 0, 0, megabyte, 1);
+    batch_request beyond = request_in(out, 3, 0, 0, batch_request::megabyte, 1);
     beyond.start = most - 1;
     EXPECT_THROW_MSG(generate_batch(beyond), batch_refused,
                      "The numbers from 9223372036854775806 for 3 files go beyond the largest, "

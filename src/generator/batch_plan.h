@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+inline constexpr std::int64_t megabyte = batch_request::megabyte;
+
 struct batch_plan {
     // Throws batch_refused for a bad pattern, one that names every file alike, sizes that are not
     // whole multiples of their unit, or numbers beyond the largest: judged once, since a draw per

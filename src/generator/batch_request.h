@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-inline constexpr std::int64_t megabyte = 1'048'576;
-
 struct batch_request {
+    static constexpr std::int64_t megabyte = 1'048'576;
+
     std::int64_t files_len = 0;
     std::string folder;
     std::string name_pattern;
