@@ -1,8 +1,11 @@
 #include "cli_options.h"
 
 #include "option_table.h"
+#include "shown_text.h"
+#include "whole_number.h"
 
 #include <algorithm>
+#include <charconv>
 #include <fmt/format.h>
 #include <getopt.h>
 
@@ -18,9 +21,13 @@ struct getopt_table {
 getopt_table getopt_of(std::span<const option_row> rows) {
     getopt_table table;
     for (const option_row& row : rows) {
-        const int takes = row.value.empty() ? no_argument : required_argument;
+        const int takes = row.value.empty()    ? no_argument
+                          : row.optional_value ? optional_argument
+                                               : required_argument;
         if (row.short_name)
-            table.letters += std::string(1, row.short_name) + (takes ? ":" : "");
+            table.letters += std::string(1, row.short_name) + (takes == optional_argument ? "::"
+                                                               : takes                    ? ":"
+                                                                                          : "");
         table.longs.push_back({row.long_name.data(), takes, nullptr, row.id});
     }
     table.longs.push_back({nullptr, 0, nullptr, 0});
@@ -93,6 +100,42 @@ std::string extension_of(std::string text) {
     return text;
 }
 
+// A seed: any whole number that 64 bits hold, without a sign.
+std::uint64_t seed_of(const std::string& text) {
+    std::uint64_t seed = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seed);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size())
+        throw std::invalid_argument(fmt::format("option '--seed': '{}' is no whole number from 0 "
+                                                "to 18446744073709551615",
+                                                shown_text(text)));
+    return seed;
+}
+
+// The options a script reaches for beyond the form's.
+void take_script_option(cli_request& request, int id, const char* value) {
+    switch (id) {
+    case 'n':
+        request.dry_run = true;
+        break;
+    case seed_option:
+        request.extras.seed = seed_of(value);
+        break;
+    case start_option:
+        try {
+            request.extras.start = parse_whole_number("--start", value);
+        } catch (const number_error& e) {
+            throw std::invalid_argument(e.what());
+        }
+        break;
+    case list_option:
+        request.list = cli_request::listing::lines;
+        break;
+    case list0_option:
+        request.list = cli_request::listing::nul_ended;
+        break;
+    }
+}
+
 void take_option(cli_request& request, int id, const char* value) {
     form_texts& form = request.form;
     switch (id) {
@@ -119,7 +162,11 @@ void take_option(cli_request& request, int id, const char* value) {
         request.quiet = true;
         break;
     case progress_option:
+        if (value && std::string_view(value) != "json")
+            throw std::invalid_argument(fmt::format(
+                "option '--progress': '{}' is no format; only json is", shown_text(value)));
         request.progress = cli_request::always;
+        request.progress_json = value != nullptr;
         break;
     case no_progress_option:
         request.progress = cli_request::never;
@@ -133,6 +180,8 @@ void take_option(cli_request& request, int id, const char* value) {
     case 'V':
         request.version = true;
         break;
+    default:
+        take_script_option(request, id, value);
     }
 }
 
@@ -187,7 +236,8 @@ std::string usage_text() {
         std::string head = row.short_name ? fmt::format("  -{}, ", row.short_name) : "      ";
         head += long_form(row);
         if (!row.value.empty())
-            head += "=" + std::string(row.value);
+            head += (row.optional_value ? "[=" : "=") + std::string(row.value) +
+                    (row.optional_value ? "]" : "");
         std::string_view help = row.help;
         for (bool first = true; !help.empty(); first = false) {
             const auto end = std::min(help.find('\n'), help.size());

@@ -15,6 +15,12 @@ struct cli_request {
     bool parents = false;  // make FOLDER where it is missing
     bool quiet = false, json = false;
     enum { when_a_terminal, always, never } progress = when_a_terminal;
+    bool progress_json = false; // progress as JSON objects, where it shows
+    // What a script adds to the form: sizes with units, a seed, the first number, the content.
+    batch_extras extras{true};
+    bool dry_run = false;
+    // The files the batch left, on standard output in place of the success message.
+    enum class listing { none, lines, nul_ended } list = listing::none;
 };
 
 // A command line that cannot be read: an unknown or ambiguous option, an option without its

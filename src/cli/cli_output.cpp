@@ -107,14 +107,15 @@ std::string json_of(const message& shown, const ending_facts& how) {
     const batch_facts& facts = shown.facts;
     return fmt::format("{{\"outcome\": {}, \"reason\": {}, \"signal\": {}, \"message\": {}, {}, "
                        "\"files\": {}, \"bytes\": {}, \"seconds\": {:.3f}, {}, {}, "
-                       "\"left_behind\": {}, {}}}\n",
+                       "\"left_behind\": {}, {}, \"seed\": {}{}}}\n",
                        json_string(how.usage ? "refused" : name_of(shown.ended)),
                        how.usage ? json_string("usage") : reason_of(shown, how),
                        how.stop_status ? json_string(signal_name(how.stop_status)) : "null",
                        json_string(whole_text(shown)), json_path_member("folder", shown.folder),
                        facts.files, facts.bytes, facts.seconds,
                        json_path_member("first", facts.first), json_path_member("last", facts.last),
-                       left_behind(shown), not_safe(shown));
+                       left_behind(shown), not_safe(shown),
+                       facts.seed ? std::to_string(*facts.seed) : "null", how.members);
 }
 
 int exit_status_of(const message& shown, int stop_status) {

@@ -12,6 +12,8 @@
 struct ending_facts {
     int stop_status = 0;
     bool usage = false;
+    // Members the command adds at the end, each as ', "name": value'.
+    std::string members = {};
 };
 
 // The message for standard output (a success) or standard error (anything else, after the
@@ -24,7 +26,8 @@ std::vector<std::string> names_in(const message& shown);
 
 // One JSON object: the outcome and its reason, the signal that stopped it, the message, the
 // folder, the files left, the bytes in them, the seconds it took, the first and last names, the
-// file a failure left behind and how far it got, and the paths not known to be safe.
+// file a failure left behind and how far it got, the paths not known to be safe, and the seed the
+// batch drew from.
 std::string json_of(const message& shown, const ending_facts& how);
 
 // The exit status: 0 for a success, 1 for a failure, 2 for a refusal before any file, and the

@@ -1,14 +1,13 @@
 #include "cli_refusals.h"
 
 #include "shown_text.h"
+#include "size_value.h"
 #include "whole_number.h"
 
 #include <fmt/format.h>
 #include <limits>
 
 namespace {
-
-constexpr std::int64_t megabyte = 1'048'576;
 
 message refused(std::string text) {
     message shown{message_kind::error, "Error", std::move(text)};
@@ -27,19 +26,15 @@ std::optional<message> refusal_of(const cli_request& request) {
     const field_names names = names_of(request);
     try {
         const std::int64_t count = parse_whole_number(names.count, form.num_files);
-        const std::int64_t min_size = parse_whole_number(names.min_size, form.min_size);
-        const std::int64_t max_size = parse_whole_number(names.max_size, form.max_size);
+        const std::int64_t min_size = parse_size(names.min_size, form.min_size).bytes;
+        const std::int64_t max_size = parse_size(names.max_size, form.max_size).bytes;
         if (form.folder.empty())
             return refused("FOLDER is empty: name the folder to write into.");
         if (min_size > max_size)
-            return refused(fmt::format("--min ({} MB) cannot be greater than --max ({} MB).",
-                                       min_size, max_size));
+            return refused(fmt::format("--min ({}) cannot be greater than --max ({}).",
+                                       shown_size(min_size), shown_size(max_size)));
         if (count < 0)
             return refused(fmt::format("COUNT cannot be negative: {}.", count));
-        constexpr std::int64_t largest = std::numeric_limits<std::int64_t>::max() / megabyte;
-        if (max_size > largest)
-            return refused(fmt::format("{}: {} MB is too large; the largest is {} MB.",
-                                       names.max_size, max_size, largest));
     } catch (const std::exception& e) {
         return refused(e.what());
     }

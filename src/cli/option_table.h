@@ -11,8 +11,9 @@ struct option_row {
     int id;
     char short_name; // 0 for none
     std::string_view long_name;
-    std::string_view value; // what the option takes, as --help names it; empty for a flag
-    std::string_view help;  // lines of --help, each cut at '\n'
+    std::string_view value;      // what the option takes, as --help names it; empty for a flag
+    std::string_view help;       // lines of --help, each cut at '\n'
+    bool optional_value = false; // the value may be left out, and is then given as --name=VALUE
 };
 
 // Ids of the options without a short letter.
@@ -21,7 +22,12 @@ enum long_only_option : int {
     max_option,
     progress_option,
     no_progress_option,
-    json_option
+    json_option,
+    seed_option,
+    start_option,
+    content_option,
+    list_option,
+    list0_option
 };
 
 std::span<const option_row> option_table();

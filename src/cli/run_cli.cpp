@@ -5,7 +5,10 @@
 #include "cli_output.h"
 #include "cli_refusals.h"
 #include "console.h"
+#include "dry_run.h"
+#include "file_list.h"
 #include "make_folders.h"
+#include "progress_json.h"
 #include "progress_line.h"
 #include "stop_signals.h"
 
@@ -56,9 +59,15 @@ std::optional<progress_line> progress_for(const cli_request& request) {
 // and stops it as Cancel does when a signal asks or a reader of the progress goes away.
 message run_batch(const cli_request& request, const stop_signals& stop, teller& out) {
     std::optional<progress_line> line = progress_for(request);
+    std::optional<progress_json> json_line;
+    if (line && request.progress_json) {
+        line.reset();
+        json_line.emplace();
+    }
+    std::optional<batch_progress> seen; // the latest progress, for the last JSON object
     const field_names names = names_of(request);
     batch_thread batch([&request, names](const progress_callback& told) {
-        return generate_action(request.form, told, names);
+        return generate_action(request.form, told, names, request.extras);
     });
     std::int64_t to_make_safe = 0;
     for (int heard = 0; !batch.finished();) {
@@ -66,8 +75,12 @@ message run_batch(const cli_request& request, const stop_signals& stop, teller& 
         if (stop.requested() || out.reader_gone)
             batch.stop();
         const auto told = batch.latest();
-        if (told)
+        if (told) {
             to_make_safe = told->files_to_make_safe;
+            seen = told;
+        }
+        if (told && json_line && !out.tell(stream::err, json_line->update(*told)))
+            json_line.reset();
         // A second request while the files are made safe changes nothing, and is told so.
         if (stop.heard() > std::max(heard, 1))
             out.tell(stream::err,
@@ -83,6 +96,10 @@ message run_batch(const cli_request& request, const stop_signals& stop, teller& 
     }
     if (line)
         out.tell(stream::err, line->clear());
+    if (const auto told = batch.latest())
+        seen = told;
+    if (json_line && seen)
+        out.tell(stream::err, json_line->last(*seen));
     return batch.outcome();
 }
 
@@ -97,15 +114,46 @@ int usage_failure(const usage_error& e) {
     return 2;
 }
 
+// The files the batch left, as the JSON's files_made.
+std::string files_made(const cli_request& request, const message& shown) {
+    json_path_array paths("files_made");
+    each_file_left(request, shown, [&](const std::string& path) {
+        paths.add(path);
+        return true;
+    });
+    return paths.member();
+}
+
+// The files the batch left on standard output, written a few thousand at a time.
+void list_files(const cli_request& request, const message& shown, teller& out) {
+    const char end = request.list == cli_request::listing::nul_ended ? '\0' : '\n';
+    std::string lines;
+    bool going = true;
+    each_file_left(request, shown, [&](const std::string& path) {
+        lines += path + end;
+        if (lines.size() >= 64 * 1024) {
+            going = out.tell(stream::out, lines);
+            lines.clear();
+        }
+        return going;
+    });
+    if (going)
+        out.tell(stream::out, lines);
+}
+
 // Says what the batch came to, where it goes: standard output for a success or JSON, standard
 // error for anything else.
 void tell_outcome(const cli_request& request, message shown, int stop_status, teller& out) {
     shown.folder = request.form.folder;
+    const bool listed = request.list != cli_request::listing::none;
     if (request.json)
-        out.tell(stream::out, json_of(shown, {stop_status, false}));
+        out.tell(stream::out,
+                 json_of(shown, {stop_status, false, listed ? files_made(request, shown) : ""}));
+    else if (listed)
+        list_files(request, shown, out);
     else if (shown.ended == outcome::succeeded && !request.quiet)
         out.tell(stream::out, text_of(shown, is_terminal(stream::out)));
-    else if (shown.ended != outcome::succeeded)
+    if (!request.json && shown.ended != outcome::succeeded)
         out.tell(stream::err,
                  fmt::format("{}: {}", program, text_of(shown, is_terminal(stream::err))));
     if (stop_status != 0 && shown.ended == outcome::succeeded && !request.json)
@@ -157,6 +205,28 @@ int run_batch_request(const cli_request& request) {
     return stop_status != 0 ? end_by_stop(stop_status) : status;
 }
 
+// Prints what a batch would make, says on standard error what it would be refused for or where
+// it would stop, and ends as a press would end before its first file.
+int run_dry(const cli_request& request) {
+    teller out;
+    const dry_run_end end =
+        dry_run(request, [&](std::string_view text) { return out.tell(stream::out, text); });
+    if (end.refusal && end.status == 2 && request.json)
+        out.tell(stream::out, json_of(*end.refusal, {0, false}));
+    if (end.refusal && !request.json)
+        out.tell(stream::err,
+                 fmt::format("{}: {}{}\n", program, end.status == 0 ? "a batch would stop: " : "",
+                             end.refusal->text));
+    if (out.reader_gone)
+        return end_by_stop(reader_gone_status);
+    if (out.failed) {
+        if (out.failed_on == stream::out)
+            out.tell(stream::err, fmt::format("{}: write error: {}\n", program, *out.failed));
+        return std::max(end.status, 1);
+    }
+    return end.status;
+}
+
 } // namespace
 
 int run_cli(const std::vector<std::string>& arguments) {
@@ -166,6 +236,8 @@ int run_cli(const std::vector<std::string>& arguments) {
     } catch (const usage_error& e) {
         return usage_failure(e);
     }
+    if (request.dry_run && !request.help && !request.version)
+        return run_dry(request);
     if (!request.help && !request.version)
         return run_batch_request(request);
     teller out;

@@ -2,6 +2,7 @@
 
 #include "extentions.h"
 #include "generate_error.h"
+#include "shown_text.h"
 
 #include <algorithm>
 #include <fmt/format.h>
@@ -34,12 +35,6 @@ std::int64_t byte_count(std::int64_t size) {
 }
 
 } // namespace
-
-std::string shown_size(std::int64_t bytes) {
-    if (bytes % megabyte == 0)
-        return fmt::format("{} MB", bytes / megabyte);
-    return fmt::format("{} bytes", bytes);
-}
 
 batch_plan::batch_plan(batch_request request) try
     : asked(std::move(request)), names(asked.name_pattern), draws_(asked.seed) {

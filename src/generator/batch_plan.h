@@ -43,6 +43,3 @@ struct batch_plan {
     seeded_draws draws_;
     std::int64_t next_ = 0; // files drawn so far
 };
-
-// A size as messages give it: whole megabytes as the form gives them, any other in bytes.
-std::string shown_size(std::int64_t bytes);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <fmt/format.h>
 
 namespace {
 
@@ -67,4 +68,11 @@ std::string shown_text(std::string_view text) {
     const std::size_t head = max_shown / 2, tail = max_shown - head - 1;
     return spell_nuls(text.substr(0, after_characters(text, head))) + std::string(ellipsis) +
            spell_nuls(text.substr(after_characters(text, characters - tail)));
+}
+
+std::string shown_size(std::int64_t bytes) {
+    constexpr std::int64_t megabyte = 1'048'576;
+    if (bytes % megabyte == 0)
+        return fmt::format("{} MB", bytes / megabyte);
+    return fmt::format("{} bytes", bytes);
 }

@@ -1,6 +1,7 @@
-// Text as a message quotes it.
+// Text and sizes as a message quotes them.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -14,3 +15,6 @@ std::string shown_text(std::string_view text);
 // continuation bytes, no overlong form, no surrogate, nothing beyond U+10FFFF; 0 for any other
 // byte.
 std::size_t utf8_length(std::string_view text, std::size_t at);
+
+// A size as messages give it: whole megabytes as the form gives them, any other in bytes.
+std::string shown_size(std::int64_t bytes);
