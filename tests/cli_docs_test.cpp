@@ -60,6 +60,12 @@ const example every_example[] = {
     {"quelbrant-cli -P -p 'up-{i}' -s 2 -e bin 3 uploads",
      {"uploads/up-1.bin", "uploads/up-2.bin", "uploads/up-3.bin"}},
     {"quelbrant-cli --json -P -s 0 -e txt 2 -- -folder", {"-folder/1.txt", "-folder/2.txt"}},
+    {"quelbrant-cli -qP -s 4K -e txt 10000 ~/sync-test",
+     {"sync-test/1.txt", "sync-test/10000.txt"}},
+    {"quelbrant-cli -n -P -s 100 -e bin 1000 ~/quota-test | tail -n 2", {}},
+    {"quelbrant-cli -qP -s 1K --list0 -e bin 20 ~/made | xargs -0 stat -c '%s %n'",
+     {"made/1.bin", "made/20.bin"}},
+    {"quelbrant-cli -qP -s 4K --start 11 --list -e txt 2 small", {"small/11.txt", "small/12.txt"}},
 };
 
 TEST(cli_docs, every_example_is_one_this_test_runs) {

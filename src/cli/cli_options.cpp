@@ -247,8 +247,9 @@ std::string usage_text() {
     }
     return fmt::format(R"(Usage: quelbrant-cli [OPTION]... COUNT FOLDER
 Write COUNT filler files of zeros into FOLDER, each a whole number of megabytes
-(1,048,576 bytes), and say so only once the device holds them. A name that
-already exists stops the batch there; nothing is ever replaced.
+(1,048,576 bytes) or of the unit given, and say so only once the device holds
+them. A name that already exists stops the batch there; nothing is ever
+replaced.
 
 {}
 Short options may be grouped (-qP), a long one abbreviated (--pat); a value
@@ -261,6 +262,8 @@ Examples:
         makes uploads/up-1.bin, up-2.bin and up-3.bin, of 2 MB each
   quelbrant-cli --json -P -s 0 -e txt 2 -- -folder
         makes -folder/1.txt and -folder/2.txt, empty, and says so as JSON
+  quelbrant-cli -qP -s 4K --start 11 --list -e txt 2 small
+        makes small/11.txt and small/12.txt, of 4,096 bytes, and lists them
 
 Exit status: 0 on success; 1 when the batch failed or FOLDER could not be
 written (the message says which files are not safe); 2 for a usage error or a
