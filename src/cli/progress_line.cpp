@@ -12,8 +12,9 @@ namespace {
 constexpr auto terminal_every = std::chrono::milliseconds(250);
 constexpr auto log_every = std::chrono::seconds(1);
 
-std::string megabytes(std::int64_t bytes) {
-    return fmt::format("{}", bytes / 1'048'576);
+// The amount in the unit, whole, as a line that changes many times a second shows it.
+std::string amount_in(std::int64_t bytes, const size_unit& unit) {
+    return fmt::format("{}", static_cast<std::int64_t>(static_cast<double>(bytes) / unit.bytes));
 }
 
 std::string time_left(speed_meter::clock::duration left) {
@@ -104,10 +105,12 @@ std::string progress_line::text(const batch_progress& p, bool stopping, std::siz
                                 p.files_to_make_safe == 1 ? "file" : "files");
         return columns == 0 ? doing : head_of(doing, columns - 1);
     }
+    const std::int64_t total = p.batch_bytes_total.value_or(p.batch_bytes_expected);
+    const size_unit unit = unit_for(total);
     std::string lead =
-        fmt::format("{} of {} files, {} of {}{} MB", p.files_done, p.files_total,
-                    megabytes(p.batch_bytes_written), p.batch_bytes_total ? "" : "about ",
-                    megabytes(p.batch_bytes_total.value_or(p.batch_bytes_expected)));
+        fmt::format("{} of {} files, {} of {}{} {}", p.files_done, p.files_total,
+                    amount_in(p.batch_bytes_written, unit), p.batch_bytes_total ? "" : "about ",
+                    amount_in(total, unit), unit.name);
     if (const auto per_second = meter_.speed()) {
         lead += fmt::format(", {:.1f} MB/s", *per_second / 1'048'576);
         const std::int64_t left =

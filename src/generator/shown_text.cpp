@@ -76,3 +76,13 @@ std::string shown_size(std::int64_t bytes) {
         return fmt::format("{} MB", bytes / megabyte);
     return fmt::format("{} bytes", bytes);
 }
+
+size_unit unit_for(std::int64_t bytes) {
+    if (bytes % 1'048'576 == 0)
+        return {1'048'576, "MB"};
+    if (bytes < 1024)
+        return {1, "bytes"};
+    if (bytes < 1'048'576)
+        return {1024, "KiB"};
+    return {1'048'576, "MB"};
+}

@@ -18,3 +18,11 @@ std::size_t utf8_length(std::string_view text, std::size_t at);
 
 // A size as messages give it: whole megabytes as the form gives them, any other in bytes.
 std::string shown_size(std::int64_t bytes);
+
+// The unit a size reads best in, for a summary or a progress: megabytes of 1,048,576 bytes, as the
+// form counts them, for whole ones and from one on; below, KiB, or bytes below a kibibyte.
+struct size_unit {
+    double bytes;
+    const char* name;
+};
+size_unit unit_for(std::int64_t bytes);

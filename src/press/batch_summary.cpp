@@ -42,9 +42,13 @@ std::string batch_summary::text() const {
     if (now.files == 0)
         return {};
     const double megabytes = static_cast<double>(now.bytes) / 1'048'576;
+    const size_unit unit = unit_for(now.bytes);
+    const double amount = static_cast<double>(now.bytes) / unit.bytes;
     std::string out =
-        fmt::format("{} MB written in {}", grouped(static_cast<std::uint64_t>(megabytes + 0.5)),
-                    duration(now.seconds));
+        fmt::format("{} {} written in {}",
+                    unit.bytes == 1024 ? fmt::format("{:.1f}", amount)
+                                       : grouped(static_cast<std::uint64_t>(amount + 0.5)),
+                    unit.name, duration(now.seconds));
     if (now.bytes > 0 && now.seconds > 0)
         out += fmt::format(", {:.1f} MB/s", megabytes / now.seconds);
     out += ".\n";
