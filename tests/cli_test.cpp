@@ -61,6 +61,8 @@ struct refusal_case {
 };
 
 const std::string try_help = "\nTry 'quelbrant-cli --help' for more information.";
+const std::string sizes = "give a whole number, with K, M, G or T (powers of 1024), KB, MB, GB or "
+                          "TB (powers of 1000), or B for bytes.";
 
 const refusal_case refusals[] = {
     {"empty_folder", {"3", ""}, "FOLDER is empty: name the folder to write into."},
@@ -72,10 +74,10 @@ const refusal_case refusals[] = {
      "--min (1 MB) cannot be greater than --max (0 MB)."},
     {"size_too_large",
      {"3", "<out>", "-s", "9000000000000"},
-     "--size: 9000000000000 MB is too large; the largest is 8796093022207 MB."},
+     "--size: '9000000000000' is too large."},
     {"count_not_a_number", {"three", "<out>"}, "COUNT: 'three' is not a whole number."},
-    {"size_not_a_number", {"3", "<out>", "-s", "2.5"}, "--size: '2.5' is not a whole number."},
-    {"max_not_a_number", {"3", "<out>", "--max=ten"}, "--max: 'ten' is not a whole number."},
+    {"size_not_a_number", {"3", "<out>", "-s", "2.5"}, "--size: '2.5' is not a size: " + sizes},
+    {"max_not_a_number", {"3", "<out>", "--max=ten"}, "--max: 'ten' is not a size: " + sizes},
     {"negative_count", {"-3", "<out>"}, "unknown option '-3'" + try_help},
     {"negative_count_after_dashes", {"--", "-3", "<out>"}, "COUNT cannot be negative: -3."},
     {"bad_pattern",
