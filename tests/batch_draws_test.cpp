@@ -159,7 +159,7 @@ TEST(each_planned_file, names_and_sizes_the_files_a_batch_then_makes) {
     ASSERT_EQ(planned.size(), made.size());
     for (std::size_t i = 0; i < planned.size(); ++i) {
         const std::string name = planned[i].first.substr(out.str().size() + 1);
-        EXPECT_EQ(name.substr(0, name.find('.')), "f" + std::to_string(7 + i));
+        EXPECT_EQ(name.substr(0, name.find('.')), std::string("f").append(std::to_string(7 + i)));
         ASSERT_TRUE(made.count(name)) << name;
         EXPECT_EQ(static_cast<std::int64_t>(made.at(name).size()), planned[i].second) << name;
     }
