@@ -169,3 +169,45 @@ TEST(each_planned_file, names_and_sizes_the_files_a_batch_then_makes) {
 }
 
 } // namespace
+
+namespace {
+
+// Odd sizes around the pieces' grid and the sectors', so that the last piece goes through the
+// cache where the file system needs whole sectors around it.
+batch_request random_batch(const temp_folder& out, std::uint64_t seed) {
+    batch_request asked = request_in(out, 12, 1, 9 * 1024 * 1024 + 1, 1, seed);
+    asked.content = content_kind::random;
+    asked.selected_ext = "bin";
+    return asked;
+}
+
+TEST(random_content_batch, is_each_files_own_stream_the_same_from_the_same_seed) {
+    temp_folder first, again, other;
+    generate_batch(random_batch(first, 99));
+    generate_batch(random_batch(again, 99));
+    generate_batch(random_batch(other, 100));
+    const batch_files made = read_batch(first.path);
+    EXPECT_EQ(made, read_batch(again.path));
+    EXPECT_NE(made, read_batch(other.path));
+    each_planned_file(random_batch(first, 99), 12, [&](const std::string& path, std::int64_t size) {
+        const std::string name = path.substr(first.str().size() + 1);
+        std::string expected(static_cast<std::size_t>(size), '\0');
+        random_content(99, std::stoll(name.substr(1))).fill(expected.data(), expected.size());
+        EXPECT_TRUE(made.at(name) == expected) << name << ", " << size << " bytes";
+        return true;
+    });
+}
+
+TEST(random_content_batch, shares_no_block_between_its_files) {
+    temp_folder out;
+    generate_batch(random_batch(out, fresh_seed()));
+    std::set<std::string> blocks;
+    std::size_t count = 0;
+    for (const auto& [name, bytes] : read_batch(out.path))
+        for (std::size_t at = 0; at + 4096 <= bytes.size(); at += 4096, ++count)
+            blocks.insert(bytes.substr(at, 4096));
+    EXPECT_GT(count, 1000u);
+    EXPECT_EQ(blocks.size(), count);
+}
+
+} // namespace

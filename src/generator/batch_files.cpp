@@ -44,7 +44,7 @@ batch_files::~batch_files() {
 }
 
 batch_files::file_end batch_files::write_file(const std::string& name, std::int64_t size,
-                                              const progress_told& tell) {
+                                              piece_content& content, const progress_told& tell) {
     file_record* file = create(name, tell);
     if (file) {
         file->name = name;
@@ -52,7 +52,7 @@ batch_files::file_end batch_files::write_file(const std::string& name, std::int6
     }
     for (std::int64_t offset = 0; file && !safety_.stopped() && offset < size;) {
         const std::int64_t length = next_piece(offset, size - offset, write_pace_.size);
-        write_piece(*file, offset, length, tell);
+        write_piece(*file, offset, length, content, tell);
         offset += length;
         if (!safety_.stopped() && !tell(length)) {
             // The batch created this file a moment ago, so removing it loses nothing.
@@ -119,10 +119,13 @@ std::shared_ptr<folder_record> batch_files::entry_folder(const std::string& fold
 }
 
 void batch_files::write_piece(file_record& file, std::int64_t offset, std::int64_t length,
-                              const progress_told& tell) {
+                              piece_content& content, const progress_told& tell) {
     const auto started = clock::now();
     try {
-        write_zeros(file.writer, file.path, offset, length);
+        if (const char* bytes = content.next(length))
+            write_bytes(file.writer, file.path, offset, bytes, length);
+        else
+            write_zeros(file.writer, file.path, offset, length);
     } catch (const write_refused& refused) {
         // What it took stays in the file, and counts as written; the batch stops here anyway.
         file.written += refused.written;

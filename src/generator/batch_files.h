@@ -8,6 +8,7 @@
 #include "batch_safety.h"
 #include "file_error.h"
 #include "new_file.h"
+#include "piece_content.h"
 #include "piece_pace.h"
 
 #include <cstdint>
@@ -63,9 +64,11 @@ class batch_files {
     };
 
     // Creates name (which may lead through existing sub-folders) in the batch's folder, fills it
-    // with size zero bytes and closes it. After a failure, the file stays as far as it got when
-    // the failure was its own, and is removed by finish when it came after the file that failed.
-    file_end write_file(const std::string& name, std::int64_t size, const progress_told& tell);
+    // with size bytes of its content, which has been started for it, and closes it. After a
+    // failure, the file stays as far as it got when the failure was its own, and is removed by
+    // finish when it came after the file that failed.
+    file_end write_file(const std::string& name, std::int64_t size, piece_content& content,
+                        const progress_told& tell);
 
     // Waits for every piece still on its way, flushes every complete file and every folder that
     // got a new entry, telling after_each between the steps how many complete files are still to
@@ -83,7 +86,7 @@ class batch_files {
     std::shared_ptr<folder_record> entry_folder(const std::string& folder_part,
                                                 const std::string& path, const progress_told& tell);
     void write_piece(file_record& file, std::int64_t offset, std::int64_t length,
-                     const progress_told& tell);
+                     piece_content& content, const progress_told& tell);
     bool hold(file_record& file, const progress_told& tell);
     void refuse(file_record& file, const write_refused& refused);
     void close(file_record& file, const progress_told& tell);

@@ -5,6 +5,9 @@
 #include <optional>
 #include <string>
 
+// What the files hold: zero bytes, or bytes that no compressor shrinks, drawn from the seed.
+enum class content_kind { zeros, random };
+
 struct batch_request {
     static constexpr std::int64_t megabyte = 1'048'576;
 
@@ -22,4 +25,5 @@ struct batch_request {
     std::uint64_t seed = 0;
     // The number of the first file; the others follow it.
     std::int64_t start = 1;
+    content_kind content = content_kind::zeros;
 };

@@ -14,7 +14,7 @@ constexpr std::size_t flush_group = 256;
 } // namespace
 
 batch_writer::batch_writer(batch_plan& plan, const progress_callback& progress)
-    : plan_(plan), progress_(progress) {
+    : plan_(plan), progress_(progress), content_(plan.asked.content, plan.asked.seed) {
     state_.files_total = plan.asked.files_len;
     state_.batch_bytes_total = plan.known_total();
     state_.batch_bytes_expected = plan.expected_total();
@@ -52,7 +52,8 @@ batch_files::file_end batch_writer::write_one(const batch_plan::file& file) {
     state_.file_name = file.name;
     state_.file_bytes_written = 0;
     state_.file_bytes_total = file.size;
-    const auto end = files_->write_file(file.name, file.size, [&](std::int64_t bytes) {
+    content_.start_file(file.number);
+    const auto end = files_->write_file(file.name, file.size, content_, [&](std::int64_t bytes) {
         state_.file_bytes_written += bytes;
         state_.batch_bytes_written += bytes;
         // Told between the flushes of a group, which go on even once the batch is stopped.

@@ -37,6 +37,7 @@ class batch_writer {
     batch_plan& plan_;
     const progress_callback& progress_;
     batch_progress state_;
-    std::int64_t drawn_ = 0;           // the sizes of the files begun
+    std::int64_t drawn_ = 0; // the sizes of the files begun
+    piece_content content_;
     std::optional<batch_files> files_; // from the first file on
 };

@@ -96,6 +96,12 @@ inline constexpr std::int64_t largest_piece = 4 << 20;
 // generate_error.
 void write_zeros(new_file& file, const std::string& path, std::int64_t offset, std::int64_t length);
 
+// Writes length bytes from bytes at offset, as write_zeros writes zeros. bytes is aligned to
+// 4,096 and holds at least length rounded up to a whole 4,096, since a write around the cache
+// takes whole sectors from aligned memory.
+void write_bytes(new_file& file, const std::string& path, std::int64_t offset, const char* bytes,
+                 std::int64_t length);
+
 // The room of the volume that holds file, in bytes: what the batch may still take, and the
 // whole. Nothing where the system cannot tell.
 struct volume_room {

@@ -188,18 +188,20 @@ new_file create_new_file(const held_folder& folder, const std::string& entry,
     return {fd, false, false};
 }
 
-void write_zeros(new_file& file, const std::string& path, std::int64_t offset,
-                 std::int64_t length) {
+namespace {
+
+// Writes length bytes at offset with write_some(done, left, around_cache), which returns what
+// write(2) returns, looping over short writes and interruptions.
+template <typename Write>
+void write_all(new_file& file, const std::string& path, std::int64_t offset, std::int64_t length,
+               const Write& write_some) {
     const int fd = static_cast<int>(file.handle);
     if (!file.way_known)
         choose_way(file);
-    const char* zeros = zero_buffer();
-    if (!zeros)
-        fail("write", path, ENOMEM);
     const std::int64_t start = offset;
     for (const std::int64_t end = offset + length; offset < end;) {
         const ssize_t written =
-            retried([&] { return write_piece(fd, zeros, end - offset, file.around_cache); });
+            retried([&] { return write_some(offset - start, end - offset, file.around_cache); });
         if (written < 0 && errno == EINVAL && file.around_cache) {
             // Some file systems take O_DIRECT at open and refuse it at the first write, as every
             // one does for a length it cannot align: the rest goes through the cache.
@@ -215,6 +217,27 @@ void write_zeros(new_file& file, const std::string& path, std::int64_t offset,
             refuse_write(path, ENOSPC, offset - start);
         offset += written;
     }
+}
+
+} // namespace
+
+void write_zeros(new_file& file, const std::string& path, std::int64_t offset,
+                 std::int64_t length) {
+    const char* zeros = zero_buffer();
+    if (!zeros)
+        fail("write", path, ENOMEM);
+    const int fd = static_cast<int>(file.handle);
+    write_all(file, path, offset, length, [&](std::int64_t, std::int64_t left, bool direct) {
+        return write_piece(fd, zeros, left, direct);
+    });
+}
+
+void write_bytes(new_file& file, const std::string& path, std::int64_t offset, const char* bytes,
+                 std::int64_t length) {
+    const int fd = static_cast<int>(file.handle);
+    write_all(file, path, offset, length, [&](std::int64_t done, std::int64_t left, bool) {
+        return ::write(fd, bytes + done, static_cast<std::size_t>(left));
+    });
 }
 
 std::optional<volume_room> room_of(native_file file) {

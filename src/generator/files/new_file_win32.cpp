@@ -117,12 +117,14 @@ file_identity identity_of(HANDLE file) {
     throw write_refused(why, failure_text("write", path, windows_reason(error)), written);
 }
 
-// Writes length bytes of zeros in calls of at most `call` bytes.
-void write_all(HANDLE file, const std::string& path, const char* zeros, DWORD length, DWORD call) {
+// Writes length bytes in calls of at most `call` bytes: each from the start of bytes where they
+// repeat, as zeros do, and else each from where the last one ended.
+void write_all(HANDLE file, const std::string& path, const char* bytes, DWORD length, DWORD call,
+               bool repeat) {
     for (DWORD done = 0; done < length;) {
         const DWORD chunk = std::min(length - done, call);
         DWORD written = 0;
-        if (!::WriteFile(file, zeros, chunk, &written, nullptr))
+        if (!::WriteFile(file, repeat ? bytes : bytes + done, chunk, &written, nullptr))
             refuse_write(path, ::GetLastError(), done);
         // A write that makes no progress means the device has no room.
         if (written == 0)
@@ -241,24 +243,39 @@ new_file create_new_file(const held_folder& folder, const std::string& entry,
     return {reinterpret_cast<native_file>(file), around_cache, true, identity_of(file)};
 }
 
-void write_zeros(new_file& file, const std::string& path, std::int64_t offset,
-                 std::int64_t length) {
-    const char* zeros = zero_buffer();
-    if (!zeros)
-        fail_windows("write", path, ERROR_NOT_ENOUGH_MEMORY);
+namespace {
+
+// Writes one piece, at most piece_size, where the file's earlier pieces end.
+void write_piece(new_file& file, const std::string& path, std::int64_t offset, const char* bytes,
+                 std::int64_t length, bool repeat) {
     const HANDLE handle = handle_of(file.handle);
     if (!file.around_cache)
-        return write_all(handle, path, zeros, static_cast<DWORD>(length), cached_call);
+        return write_all(handle, path, bytes, static_cast<DWORD>(length), cached_call, repeat);
     // A last piece that is not whole sectors is written up to the next whole one, and the file
     // then cut back to its size.
     const std::int64_t whole = (length + sector_multiple - 1) / sector_multiple * sector_multiple;
-    write_all(handle, path, zeros, static_cast<DWORD>(whole), static_cast<DWORD>(whole));
+    write_all(handle, path, bytes, static_cast<DWORD>(whole), static_cast<DWORD>(whole), false);
     if (whole == length)
         return;
     FILE_END_OF_FILE_INFO end{};
     end.EndOfFile.QuadPart = offset + length;
     if (!::SetFileInformationByHandle(handle, FileEndOfFileInfo, &end, sizeof end))
         fail_windows_device("write", path, ::GetLastError());
+}
+
+} // namespace
+
+void write_zeros(new_file& file, const std::string& path, std::int64_t offset,
+                 std::int64_t length) {
+    const char* zeros = zero_buffer();
+    if (!zeros)
+        fail_windows("write", path, ERROR_NOT_ENOUGH_MEMORY);
+    write_piece(file, path, offset, zeros, length, true);
+}
+
+void write_bytes(new_file& file, const std::string& path, std::int64_t offset, const char* bytes,
+                 std::int64_t length) {
+    write_piece(file, path, offset, bytes, length, false);
 }
 
 std::optional<volume_room> room_of(native_file file) {
