@@ -106,6 +106,20 @@ TEST(page_cache, ext4_takes_the_files_around_it_and_keeps_none_of_them) {
     expect_exact(out.path, 8 * megabyte, {"1.bin", "2.bin", "3.bin"});
 }
 
+// Random content of a size off the grid of pieces and sectors: the pieces on the grid go around the
+// cache, and the tail through it, which leaves it once the device holds it.
+TEST(page_cache, ext4_takes_random_content_of_odd_sizes_and_keeps_none_of_it) {
+    temp_folder out;
+    if (!on_file_system(out.path, EXT4_SUPER_MAGIC))
+        GTEST_SKIP() << "the temporary folder is not on ext4";
+    constexpr std::int64_t size = 8 * megabyte + 12'345;
+    generate_batch({3, out.str(), "", size, size, 1, "bin", 5, 1, content_kind::random});
+    for (const char* name : {"1.bin", "2.bin", "3.bin"}) {
+        EXPECT_EQ(resident_bytes(out.path / name), 0u) << name;
+        EXPECT_EQ(fs::file_size(out.path / name), static_cast<std::uintmax_t>(size)) << name;
+    }
+}
+
 TEST(page_cache, tmpfs_gets_exact_files_whether_it_takes_direct_writes_or_not) {
     // Linux takes O_DIRECT on tmpfs from 6.6 on and refuses it before then.
     own_mount tmpfs("tmpfs");

@@ -4,6 +4,7 @@
 #include "device_flush.h"
 #include "generator.h"
 #include "own_disk.h"
+#include "random_content.h"
 #include "temp_folder.h"
 
 #include <csignal>
@@ -51,12 +52,25 @@ std::set<std::string> named_not_safe(const std::string& what) {
     return named;
 }
 
+// A seed of the tests' own, so that each file's content can be checked against its stream.
+constexpr std::uint64_t content_seed = 4242;
+
+// The file's bytes are the start of the random content of its number.
+bool is_its_random_content(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    std::string expected(bytes.size(), '\0');
+    random_content(content_seed, std::stoll(file.filename().string()))
+        .fill(expected.data(), expected.size());
+    return bytes == expected;
+}
+
 // Holds what survived against what was there before the batch, what the batch left, and what its
 // message says.
 void check_survivors(const fs::path& disk, const std::string& what,
                      const std::map<std::string, std::uintmax_t>& before,
                      const std::map<std::string, std::uintmax_t>& left,
-                     const std::map<std::string, std::uintmax_t>& survived) {
+                     const std::map<std::string, std::uintmax_t>& survived, bool random) {
     const std::set<std::string> named = named_not_safe(what);
     for (const auto& [name, size] : left) {
         const bool theirs = before.count(name) > 0;
@@ -65,7 +79,8 @@ void check_survivors(const fs::path& disk, const std::string& what,
         ASSERT_TRUE(survived.count(name)) << name << " is lost, and not named in: " << what;
         EXPECT_EQ(survived.at(name), size) << name;
         if (!theirs) {
-            EXPECT_TRUE(is_dense_zeros(disk / name)) << name;
+            EXPECT_TRUE(random ? is_its_random_content(disk / name) : is_dense_zeros(disk / name))
+                << name;
         }
     }
     for (const auto& [name, size] : survived)
@@ -81,6 +96,8 @@ struct cut_case {
     progress_callback (*progress)();
     std::vector<std::string> disk_options;
     const char* outcome; // how the message begins; "" for a success
+    // Random content, with the sizes in bytes; zeros in megabytes otherwise.
+    bool random = false;
 };
 
 // Each batch gets its callback anew, since one may keep what it saw.
@@ -123,6 +140,10 @@ const cut_case cut_cases[] = {
     {"a_full_disk", 10, "", 3, 3, {}, go_on, {"--capacity=16"}, "Cannot write"},
     {"a_full_disk_that_says_operation_not_permitted", 10, "", 3, 3, {}, go_on, {"--capacity=16", "--full-errno=1"}, "Cannot write"},
     {"a_flush_that_fails", 5, "", 1, 1, {}, go_on, {"--fail-fsync=2.bin"}, "Cannot write"},
+    {"random_content_of_odd_sizes", 40, "", 1, 3 * 1048576 + 5, {}, go_on, {}, "", true},
+    {"random_content_cancelled", 5, "", 9 * 1048576 + 3, 9 * 1048576 + 3, {}, cancel_in_the_third, {}, "The batch was cancelled", true},
+    {"random_content_on_a_full_disk", 10, "", 3 * 1048576 + 7, 3 * 1048576 + 7, {}, go_on, {"--capacity=16"}, "Cannot write", true},
+    {"random_content_with_a_flush_that_fails", 5, "", 4097, 1048576, {}, go_on, {"--fail-fsync=2.bin"}, "Cannot write", true},
 };
 // clang-format on
 
@@ -155,8 +176,13 @@ void cut_after(const cut_case& row, bool journal) {
 
     std::string what;
     try {
-        generate_files(row.files, out.string(), row.pattern, row.min_size, row.max_size, "bin",
-                       row.progress());
+        if (row.random)
+            generate_batch({row.files, out.string(), row.pattern, row.min_size, row.max_size, 1,
+                            "bin", content_seed, 1, content_kind::random},
+                           row.progress());
+        else
+            generate_files(row.files, out.string(), row.pattern, row.min_size, row.max_size, "bin",
+                           row.progress());
     } catch (const std::exception& e) {
         what = e.what();
     }
@@ -164,7 +190,7 @@ void cut_after(const cut_case& row, bool journal) {
     const auto left = files_under(disk.mount_point);
     disk.tell("cut");
     const auto survived = files_under(disk.mount_point);
-    check_survivors(disk.mount_point, what, before, left, survived);
+    check_survivors(disk.mount_point, what, before, left, survived, row.random);
     // A full disk is no failing device: no file before the one that did not fit is in doubt.
     if (std::string(row.name).find("full_disk") != std::string::npos) {
         EXPECT_NE(what.find("It stays as far as it got"), std::string::npos) << what;
