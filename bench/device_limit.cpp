@@ -15,8 +15,8 @@ int main(int argc, char** argv) {
         return 2;
     const long count = std::atol(argv[1]), mib = std::atol(argv[3]);
     constexpr std::size_t piece = 4 << 20, huge = 2 << 20;
-    void* mapped = ::mmap(nullptr, piece + huge, PROT_READ | PROT_WRITE,
-                          MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* mapped =
+        ::mmap(nullptr, piece + huge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED)
         return 1;
     auto* zeros = reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(mapped) + huge - 1) &

@@ -1,10 +1,15 @@
 // Runs one batch of the generator from the command line, so that it can be timed against peers.
-//   quelbrant_bench [--through-cache] [--gaps] <count> <folder> <pattern> <min MB> <max MB> [ext]
-// The numbers are read as the form reads its fields, with the form's messages. --through-cache
+//   quelbrant_bench [--through-cache] [--gaps] [--random] <count> <folder> <pattern> <min> <max>
+//                   [ext]
+// The numbers are read as the form reads its fields, with the form's messages; the sizes are
+// megabytes, or any size with a unit (4K, 3B) as quelbrant-cli reads them. --random writes random
+// content in place of zeros. --through-cache
 // writes every file through the page cache, as on a file system that cannot be written around it.
 // --gaps prints, at the end, the longest time the batch went without calling back, which is the
 // longest a window would go without painting or hearing Cancel.
 #include "generator.h"
+#include "random_source.h"
+#include "size_value.h"
 #include "test_seam.h"
 #include "whole_number.h"
 
@@ -49,10 +54,11 @@ int main(int argc, char** argv) {
     if (take_option(argc, argv, "--through-cache"))
         around_cache_allowed = false;
     const bool measure_gaps = take_option(argc, argv, "--gaps");
+    const bool random = take_option(argc, argv, "--random");
     if (argc < 6 || argc > 7) {
         std::fprintf(stderr,
-                     "usage: %s [--through-cache] [--gaps] <count> <folder> <pattern> <min MB> "
-                     "<max MB> [extension]\n",
+                     "usage: %s [--through-cache] [--gaps] [--random] <count> <folder> <pattern> "
+                     "<min> <max> [extension]\n",
                      argv[0]);
         return 2;
     }
@@ -60,10 +66,20 @@ int main(int argc, char** argv) {
     try {
         const std::optional<std::string> ext =
             argc == 7 ? std::optional<std::string>(argv[6]) : std::nullopt;
-        generate_files(parse_whole_number("Number of files", argv[1]), argv[2], argv[3],
-                       parse_whole_number("Min size (MB)", argv[4]),
-                       parse_whole_number("Max size (MB)", argv[5]), ext,
-                       measure_gaps ? progress_callback(std::ref(measured)) : progress_callback());
+        const progress_callback told =
+            measure_gaps ? progress_callback(std::ref(measured)) : progress_callback();
+        const size_value min_size = parse_size("Min size", argv[4]);
+        const size_value max_size = parse_size("Max size", argv[5]);
+        if (!random && min_size.unit == batch_request::megabyte &&
+            max_size.unit == batch_request::megabyte)
+            generate_files(parse_whole_number("Number of files", argv[1]), argv[2], argv[3],
+                           min_size.bytes / batch_request::megabyte,
+                           max_size.bytes / batch_request::megabyte, ext, told);
+        else
+            generate_batch({parse_whole_number("Number of files", argv[1]), argv[2], argv[3],
+                            min_size.bytes, max_size.bytes, common_unit(min_size, max_size), ext,
+                            fresh_seed(), 1, random ? content_kind::random : content_kind::zeros},
+                           told);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;

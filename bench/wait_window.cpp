@@ -21,8 +21,8 @@ bool listed(Display* display, Atom clients, Atom name, Atom utf8, const std::str
     int format;
     unsigned long count = 0, left = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, DefaultRootWindow(display), clients, 0, 4096, False,
-                           XA_WINDOW, &type, &format, &count, &left, &data) != Success ||
+    if (XGetWindowProperty(display, DefaultRootWindow(display), clients, 0, 4096, False, XA_WINDOW,
+                           &type, &format, &count, &left, &data) != Success ||
         !data)
         return false;
     bool found = false;

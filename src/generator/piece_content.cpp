@@ -2,17 +2,10 @@
 
 #include "new_file.h"
 
-#include <new>
+#include "generate_error.h"
 
-namespace {
-
-// What writes around the page cache need of memory on every system.
-constexpr std::align_val_t alignment{4096};
-
-} // namespace
-
-void piece_content::aligned_delete::operator()(char* bytes) const {
-    ::operator delete(bytes, alignment);
+void piece_content::buffer_free::operator()(char* bytes) const {
+    free_piece_buffer(bytes);
 }
 
 piece_content::piece_content(content_kind kind, std::uint64_t seed) : kind_(kind), seed_(seed) {}
@@ -26,7 +19,9 @@ const char* piece_content::next(std::int64_t length) {
     if (kind_ == content_kind::zeros)
         return nullptr;
     if (!buffer_)
-        buffer_.reset(static_cast<char*>(::operator new(largest_piece, alignment)));
+        buffer_.reset(new_piece_buffer());
+    if (!buffer_)
+        throw generate_error("There is no memory for the random content of the files.");
     file_->fill(buffer_.get(), static_cast<std::size_t>(length));
     return buffer_.get();
 }

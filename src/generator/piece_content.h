@@ -21,12 +21,12 @@ class piece_content {
     const char* next(std::int64_t length);
 
   private:
-    struct aligned_delete {
+    struct buffer_free {
         void operator()(char* bytes) const;
     };
 
     content_kind kind_;
     std::uint64_t seed_;
     std::optional<random_content> file_;
-    std::unique_ptr<char, aligned_delete> buffer_; // from the first random piece on
+    std::unique_ptr<char, buffer_free> buffer_; // from the first random piece on
 };

@@ -96,6 +96,12 @@ inline constexpr std::int64_t largest_piece = 4 << 20;
 // generate_error.
 void write_zeros(new_file& file, const std::string& path, std::int64_t offset, std::int64_t length);
 
+// A buffer of largest_piece bytes for write_bytes, as the platform's zeros are held: aligned far
+// beyond any sector, in huge pages where the system gives them, since the device then takes a
+// piece in fewer, larger requests. Null when there is no memory for it.
+char* new_piece_buffer();
+void free_piece_buffer(char* buffer);
+
 // Writes length bytes from bytes at offset, as write_zeros writes zeros. bytes is aligned to
 // 4,096 and holds at least length rounded up to a whole 4,096, since a write around the cache
 // takes whole sectors from aligned memory.

@@ -30,23 +30,34 @@ constexpr int direct_flag = O_DIRECT;
 constexpr int direct_flag = 0;
 #endif
 
-// The one buffer of zeros of the process, made on first use: pages written with zeros, huge ones
-// where the system gives them, since the device then takes a piece in fewer, larger requests. A
-// buffer left untouched would map the kernel's shared zero page 1,024 times over, which the
-// device reads more slowly. Null when there is no memory for it.
+constexpr std::size_t huge_page = 2 << 20;
+
+// Pages of piece_size, on a boundary of huge pages, with the mapping's start kept just before
+// them to unmap it by. Null when there is no memory for it.
+char* huge_pages() {
+    const std::size_t mapped_size = piece_size + 2 * huge_page;
+    void* mapped =
+        ::mmap(nullptr, mapped_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        return nullptr;
+    const auto start =
+        (reinterpret_cast<std::uintptr_t>(mapped) + 2 * huge_page - 1) & ~(huge_page - 1);
+    char* pages = reinterpret_cast<char*>(start);
+    reinterpret_cast<void**>(pages)[-1] = mapped;
+#ifdef MADV_HUGEPAGE
+    ::madvise(pages, piece_size, MADV_HUGEPAGE);
+#endif
+    return pages;
+}
+
+// The one buffer of zeros of the process, made on first use. A buffer left untouched would map
+// the kernel's shared zero page 1,024 times over, which the device reads more slowly, so its
+// pages are written with zeros.
 const char* zero_buffer() {
     static const char* const buffer = [] {
-        constexpr std::size_t huge = 2 << 20;
-        void* mapped = ::mmap(nullptr, piece_size + huge, PROT_READ | PROT_WRITE,
-                              MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (mapped == MAP_FAILED)
-            return static_cast<char*>(nullptr);
-        const auto start = (reinterpret_cast<std::uintptr_t>(mapped) + huge - 1) & ~(huge - 1);
-        char* zeros = reinterpret_cast<char*>(start);
-#ifdef MADV_HUGEPAGE
-        ::madvise(zeros, piece_size, MADV_HUGEPAGE);
-#endif
-        std::fill_n(zeros, piece_size, '\0');
+        char* zeros = huge_pages();
+        if (zeros)
+            std::fill_n(zeros, piece_size, '\0');
         return zeros;
     }();
     return buffer;
@@ -238,6 +249,15 @@ void write_bytes(new_file& file, const std::string& path, std::int64_t offset, c
     write_all(file, path, offset, length, [&](std::int64_t done, std::int64_t left, bool) {
         return ::write(fd, bytes + done, static_cast<std::size_t>(left));
     });
+}
+
+char* new_piece_buffer() {
+    return huge_pages();
+}
+
+void free_piece_buffer(char* buffer) {
+    if (buffer)
+        ::munmap(reinterpret_cast<void**>(buffer)[-1], piece_size + 2 * huge_page);
 }
 
 std::optional<volume_room> room_of(native_file file) {

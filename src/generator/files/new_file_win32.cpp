@@ -278,6 +278,16 @@ void write_bytes(new_file& file, const std::string& path, std::int64_t offset, c
     write_piece(file, path, offset, bytes, length, false);
 }
 
+char* new_piece_buffer() {
+    return static_cast<char*>(
+        ::VirtualAlloc(nullptr, piece_size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+}
+
+void free_piece_buffer(char* buffer) {
+    if (buffer)
+        ::VirtualFree(buffer, 0, MEM_RELEASE);
+}
+
 std::optional<volume_room> room_of(native_file file) {
     IO_STATUS_BLOCK status{};
     FILE_FS_SIZE_INFORMATION size{};
