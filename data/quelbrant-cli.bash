@@ -25,6 +25,10 @@ _quelbrant_cli() {
         mapfile -t COMPREPLY < <(compgen -W 'random zip exe txt py pdf mp4 mp3 png' -- "$current")
         return
         ;;
+    --content)
+        mapfile -t COMPREPLY < <(compgen -W 'zeros random' -- "$current")
+        return
+        ;;
     --progress)
         # Its value only ever follows an '='.
         if [[ -n $equals ]]; then
@@ -38,7 +42,7 @@ _quelbrant_cli() {
     esac
     if [[ $current == -* ]]; then
         mapfile -t COMPREPLY < <(compgen -W '--pattern --min --max --size --extension --parents
-            --start --seed --dry-run --list --list0 --quiet --progress --no-progress --json --help
+            --start --seed --content --dry-run --list --list0 --quiet --progress --no-progress --json --help
             --version' -- "$current")
         return
     fi

@@ -45,6 +45,8 @@ struct example {
     std::string command;
     std::vector<std::string> names; // made, below the fresh home
     bool fills_a_disk = false;
+    // Run with its files shrunk to this size, where the example's would take too long.
+    std::string shrunk_to = {};
 };
 
 const example every_example[] = {
@@ -66,6 +68,10 @@ const example every_example[] = {
     {"quelbrant-cli -qP -s 1K --list0 -e bin 20 ~/made | xargs -0 stat -c '%s %n'",
      {"made/1.bin", "made/20.bin"}},
     {"quelbrant-cli -qP -s 4K --start 11 --list -e txt 2 small", {"small/11.txt", "small/12.txt"}},
+    {"quelbrant-cli -qP --content random --seed 2026 -s 1G -e bin 20 ~/upload-test",
+     {"upload-test/1.bin", "upload-test/20.bin"},
+     false,
+     "1K"},
 };
 
 TEST(cli_docs, every_example_is_one_this_test_runs) {
@@ -88,6 +94,8 @@ TEST(cli_docs, every_example_makes_the_names_it_shows) {
         fs::create_directory(home.path / "stick");
         std::string command = std::regex_replace(row.command, std::regex("/(media|mnt)/stick"),
                                                  home.str() + "/stick");
+        if (!row.shrunk_to.empty())
+            command = std::regex_replace(command, std::regex("-s \\w+"), "-s " + row.shrunk_to);
         const std::string shell =
             "cd '" + home.str() + "' && HOME='" + home.str() + "' RUNNER_TEMP='" + home.str() +
             "' PATH='" QUELBRANT_CLI_FOLDER ":'\"$PATH\" bash -c '" +

@@ -176,3 +176,42 @@ TEST(cli_progress, as_json_is_one_object_a_line_and_a_last_one_when_done) {
 }
 
 } // namespace
+
+namespace {
+
+// What gzip -1 leaves of a file, in bytes.
+std::uintmax_t gzipped_size(const fs::path& file) {
+    const result packed =
+        run_cli({}, {{"bash", "-c", "gzip -1 -c \"$1\" | wc -c", "-", file.string()}});
+    return std::stoull(packed.out);
+}
+
+TEST(cli_content, random_is_incompressible_shares_no_block_and_comes_again_from_its_seed) {
+    temp_folder out, again;
+    const std::vector<std::string> batch = {"-q", "--content", "random", "--seed", "31",  "--min",
+                                            "4K", "--max",     "300K",   "-e",     "bin", "40"};
+    auto first = batch, second = batch;
+    first.push_back(out.str());
+    second.push_back(again.str());
+    ASSERT_EQ(run_cli(first).status, 0);
+    ASSERT_EQ(run_cli(second).status, 0);
+    std::set<std::string> blocks;
+    std::size_t count = 0;
+    for (const auto& name : out.names()) {
+        const std::string bytes = bytes_of(out.path / name);
+        EXPECT_EQ(bytes, bytes_of(again.path / name)) << name;
+        EXPECT_GE(static_cast<double>(gzipped_size(out.path / name)), 0.99 * bytes.size()) << name;
+        for (std::size_t at = 0; at + 4096 <= bytes.size(); at += 4096, ++count)
+            blocks.insert(bytes.substr(at, 4096));
+    }
+    EXPECT_EQ(out.names().size(), 40u);
+    EXPECT_EQ(blocks.size(), count);
+
+    temp_folder zeros;
+    ASSERT_EQ(run_cli({"-q", "--content", "zeros", "-s", "5K", "3", zeros.str()}).status, 0);
+    for (const auto& name : zeros.names())
+        EXPECT_EQ(bytes_of(zeros.path / name), std::string(5120, '\0')) << name;
+    EXPECT_EQ(run_cli({"--content", "ones", "1", zeros.str()}).status, 2);
+}
+
+} // namespace

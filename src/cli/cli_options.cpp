@@ -111,6 +111,15 @@ std::uint64_t seed_of(const std::string& text) {
     return seed;
 }
 
+content_kind content_of(const std::string& text) {
+    if (text == "zeros")
+        return content_kind::zeros;
+    if (text == "random")
+        return content_kind::random;
+    throw std::invalid_argument(
+        fmt::format("option '--content': '{}' is neither zeros nor random", shown_text(text)));
+}
+
 // The options a script reaches for beyond the form's.
 void take_script_option(cli_request& request, int id, const char* value) {
     switch (id) {
@@ -126,6 +135,9 @@ void take_script_option(cli_request& request, int id, const char* value) {
         } catch (const number_error& e) {
             throw std::invalid_argument(e.what());
         }
+        break;
+    case content_option:
+        request.extras.content = content_of(value);
         break;
     case list_option:
         request.list = cli_request::listing::lines;

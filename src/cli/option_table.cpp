@@ -30,6 +30,10 @@ constexpr std::array rows{
                "N (0 to 18446744073709551615), so that the same command\n"
                "makes the same files again; the outcome tells the seed\n"
                "drawn when none is given"},
+    option_row{content_option, 0, "content", "KIND",
+               "zeros (the default), or random: bytes no compressor\n"
+               "shrinks, different in every file, the same again from\n"
+               "the same --seed"},
     option_row{'n', 'n', "dry-run", "",
                "make nothing: check what a batch would be refused for,\n"
                "and print the names it would make, one a line, with each\n"

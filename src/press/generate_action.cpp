@@ -140,6 +140,7 @@ batch_request request_of(const form_texts& form, const field_names& names,
     asked.selected_ext = extension_of(form);
     asked.seed = extras.seed ? *extras.seed : fresh_seed();
     asked.start = extras.start;
+    asked.content = extras.content;
     return asked;
 }
 

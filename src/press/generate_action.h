@@ -69,6 +69,7 @@ struct batch_extras {
     // The seed to draw from; none draws a fresh one.
     std::optional<std::uint64_t> seed = {};
     std::int64_t start = 1; // the first file's number
+    content_kind content = content_kind::zeros;
 };
 
 // Parses and checks the form, writes the batch, and says how it went in one message. progress,
