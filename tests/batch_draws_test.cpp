@@ -72,24 +72,26 @@ TEST(seeded_draws, match_the_distribution_batches_drew_before) {
 }
 #endif
 
-TEST(random_content, is_the_same_bytes_however_it_is_cut_into_pieces) {
-    std::string whole(100'037, '\0'), pieces(100'037, '\0');
-    random_content(42, 7).fill(whole.data(), whole.size());
-    random_content cut(42, 7);
-    std::size_t at = 0;
-    for (const std::size_t length : {64u, 4096u, 64u * 1000})
-        cut.fill(pieces.data() + at, length), at += length;
-    cut.fill(pieces.data() + at, pieces.size() - at);
+TEST(random_content, is_the_same_bytes_however_it_is_cut_into_pieces_and_in_any_order) {
+    constexpr std::int64_t block = random_content::block;
+    std::string whole(5 * block + 37, '\0'), pieces(whole.size(), '\0');
+    const random_content file(42, 7);
+    file.fill(0, whole.data(), whole.size());
+    // The last pieces first, as a piece made ahead of its turn is.
+    file.fill(3 * block, pieces.data() + 3 * block, pieces.size() - 3 * block);
+    file.fill(block, pieces.data() + block, 2 * block);
+    file.fill(0, pieces.data(), block);
     EXPECT_EQ(whole, pieces);
     // Pinned: the bytes are the same on every platform.
-    const unsigned char first[] = {0x10, 0x39, 0xb5, 0x73, 0xde, 0x6f, 0x56, 0x36};
+    const unsigned char first[] = {0x28, 0x48, 0xd2, 0xab, 0xb2, 0xd5, 0xb0, 0x29};
     EXPECT_EQ(whole.substr(0, 8), std::string(reinterpret_cast<const char*>(first), 8));
 
     std::string other(64, '\0'), next(64, '\0');
-    random_content(43, 7).fill(other.data(), other.size());
-    random_content(42, 8).fill(next.data(), next.size());
+    random_content(43, 7).fill(0, other.data(), other.size());
+    random_content(42, 8).fill(0, next.data(), next.size());
     EXPECT_NE(whole.substr(0, 64), other);
     EXPECT_NE(whole.substr(0, 64), next);
+    EXPECT_NE(whole.substr(0, 64), whole.substr(block, 64));
 }
 
 TEST(generate_batch, the_same_seed_makes_the_same_batch_and_another_seed_another) {
@@ -192,7 +194,7 @@ TEST(random_content_batch, is_each_files_own_stream_the_same_from_the_same_seed)
     each_planned_file(random_batch(first, 99), 12, [&](const std::string& path, std::int64_t size) {
         const std::string name = path.substr(first.str().size() + 1);
         std::string expected(static_cast<std::size_t>(size), '\0');
-        random_content(99, std::stoll(name.substr(1))).fill(expected.data(), expected.size());
+        random_content(99, std::stoll(name.substr(1))).fill(0, expected.data(), expected.size());
         EXPECT_TRUE(made.at(name) == expected) << name << ", " << size << " bytes";
         return true;
     });

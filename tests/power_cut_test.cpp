@@ -61,7 +61,7 @@ bool is_its_random_content(const fs::path& file) {
     const std::string bytes{std::istreambuf_iterator<char>(in), {}};
     std::string expected(bytes.size(), '\0');
     random_content(content_seed, std::stoll(file.filename().string()))
-        .fill(expected.data(), expected.size());
+        .fill(0, expected.data(), expected.size());
     return bytes == expected;
 }
 

@@ -122,7 +122,7 @@ void batch_files::write_piece(file_record& file, std::int64_t offset, std::int64
                               piece_content& content, const progress_told& tell) {
     const auto started = clock::now();
     try {
-        if (const char* bytes = content.next(length))
+        if (const char* bytes = content.next(offset, length))
             write_bytes(file.writer, file.path, offset, bytes, length);
         else
             write_zeros(file.writer, file.path, offset, length);

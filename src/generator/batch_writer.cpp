@@ -52,7 +52,7 @@ batch_files::file_end batch_writer::write_one(const batch_plan::file& file) {
     state_.file_name = file.name;
     state_.file_bytes_written = 0;
     state_.file_bytes_total = file.size;
-    content_.start_file(file.number);
+    content_.start_file(file.number, file.size);
     const auto end = files_->write_file(file.name, file.size, content_, [&](std::int64_t bytes) {
         state_.file_bytes_written += bytes;
         state_.batch_bytes_written += bytes;

@@ -6,20 +6,24 @@
 #include <cstddef>
 #include <cstdint>
 
-// File `number` of the batch seeded with `seed`: xoshiro256** in eight lanes, each seeded by
-// splitmix64 from the seed and the number, its 64-bit outputs taken in turn, lane by lane, as
-// little-endian bytes. Eight lanes let the compiler keep them in vector registers, and the byte
-// order is fixed so that a big-endian machine writes the same files.
+// File `number` of the batch seeded with `seed`, in blocks of 64 KiB, each made on its own so that
+// any piece on the grid can be made ahead of its turn: xoshiro256** in eight lanes, seeded by
+// splitmix64 from the seed, the number and the block's place, its 64-bit outputs taken in turn,
+// lane by lane, as little-endian bytes. Eight lanes let the compiler keep them in vector
+// registers, and the byte order is fixed so that a big-endian machine writes the same files.
 class random_content {
   public:
+    static constexpr std::int64_t block = 64 * 1024;
+
     random_content(std::uint64_t seed, std::int64_t number);
 
-    // The next bytes of the file, in multiples of 64 bytes but for the file's very end.
-    void fill(char* out, std::size_t bytes);
+    // The file's bytes from offset, a whole number of blocks, on.
+    void fill(std::int64_t offset, char* out, std::size_t bytes) const;
 
   private:
     static constexpr std::size_t lanes = 8;
-    void step(std::array<std::uint64_t, lanes>& out);
+    using words = std::array<std::uint64_t, lanes>;
+    void fill_block(std::int64_t index, char* out, std::size_t bytes) const;
 
-    std::array<std::array<std::uint64_t, lanes>, 4> state_{}; // [word][lane]
+    std::uint64_t key_;
 };
