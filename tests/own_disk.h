@@ -4,6 +4,7 @@
 
 #include "temp_folder.h"
 
+#include <atomic>
 #include <filesystem>
 #include <string>
 #include <sys/types.h>
@@ -23,8 +24,18 @@ struct power_cut_disk {
     // write until "revive".
     void tell(const std::string& command) const;
 
+    // With --hold-after: whether the file system now holds the write that took it past that much,
+    // and letting that write go on. Either may be called from any thread; the hold also ends when
+    // the disk goes.
+    bool write_held() const;
+    void release_write() const;
+
     temp_folder root;
     const std::filesystem::path mount_point = root.path / "mnt";
     pid_t daemon = -1;
     bool mounted = false;
+
+  private:
+    int hold_socket_ = -1;
+    mutable std::atomic<bool> held_{false}, released_{false};
 };

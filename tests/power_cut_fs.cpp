@@ -7,13 +7,15 @@
 // everything as it stands, as before a test. It answers every flush itself: a file system that
 // answered ENOSYS would have the kernel take over and call every flush a success.
 //   power_cut_fs <mount point> [--journal] [--capacity=MiB] [--full-errno=N] [--fail-fsync=NAME]
-//                [--slow-after=MiB --slow-rate=KiB/s]
+//                [--slow-after=MiB --slow-rate=KiB/s] [--hold-after=MiB --hold-fd=N]
 // With --journal, a folder's flush keeps its new files too, with what their own flushes kept of
 // their data, as the journal of ext4, XFS or btrfs carries new inodes with their entries.
 // --capacity makes the disk that small, and a write beyond it fails with errno N (ENOSPC unless
 // told): a FUSE FAT driver says EPERM. --fail-fsync fails every flush of a file so named with EIO.
 // --slow-after makes the disk write at --slow-rate once it has taken that much, as a USB stick
-// does once its cache is full.
+// does once its cache is full. --hold-after holds the write that takes the disk past that much,
+// as a device that stalls does, until the test lets it go: the file system says so by a byte on
+// the socket --hold-fd names, and waits for a byte back (or the socket's end) before it answers.
 #define FUSE_USE_VERSION 31
 
 #include <algorithm>
@@ -52,6 +54,8 @@ struct disk {
     std::uint64_t allocated = 0; // by what programs see, in whole blocks
     std::string fail_fsync;
     std::uint64_t written = 0, slow_after = ~0ull, slow_rate = 0; // bytes, and bytes a second
+    std::uint64_t hold_after = ~0ull;
+    int hold_fd = -1;
     bool journal = false;
     bool dead = false;
 } state;
@@ -255,6 +259,19 @@ int on_read(const char* path, char* buffer, size_t size, off_t offset, fuse_file
     return static_cast<int>(count);
 }
 
+// Holds the one write that takes the disk past --hold-after until the test lets it go. The file
+// system answers nothing else meanwhile, as a stalled device does.
+void hold_once(std::uint64_t count) {
+    if (state.hold_fd < 0 || state.written + count <= state.hold_after)
+        return;
+    char byte = 'h';
+    if (::write(state.hold_fd, &byte, 1) == 1)
+        while (::read(state.hold_fd, &byte, 1) < 0 && errno == EINTR) {
+        }
+    ::close(state.hold_fd);
+    state.hold_fd = -1;
+}
+
 int on_write(const char* path, const char* buffer, size_t size, off_t offset, fuse_file_info*) {
     if (std::strcmp(path, control) == 0)
         return command(std::string(buffer, size)) == 0 ? static_cast<int>(size) : -EINVAL;
@@ -272,6 +289,7 @@ int on_write(const char* path, const char* buffer, size_t size, off_t offset, fu
                                                        : 0;
     if (count == 0)
         return -state.full_errno;
+    hold_once(count);
     if (start + count > at->data.size())
         resize(*at, start + count);
     std::copy_n(buffer, count, at->data.begin() + static_cast<std::ptrdiff_t>(start));
@@ -421,6 +439,14 @@ int main(int argc, char** argv) {
         state.slow_after = std::stoull(after) << 20;
     if (const std::string rate = option(argc, argv, "--slow-rate"); !rate.empty())
         state.slow_rate = std::stoull(rate) << 10;
+    if (const std::string after = option(argc, argv, "--hold-after"); !after.empty())
+        state.hold_after = std::stoull(after) << 20;
+    if (const std::string fd = option(argc, argv, "--hold-fd"); !fd.empty())
+        state.hold_fd = std::stoi(fd);
+    if (state.hold_after == ~0ull && state.hold_fd >= 0) {
+        ::close(state.hold_fd);
+        state.hold_fd = -1;
+    }
     for (int i = 2; i < argc; ++i)
         state.journal = state.journal || std::string(argv[i]) == "--journal";
     fuse_operations ops{};
