@@ -642,6 +642,31 @@ TEST(window, the_success_box_opens_the_folder) {
     EXPECT_EQ(opened.urls[0], QUrl::fromLocalFile(QString::fromStdString(out.str())));
 }
 
+// Without a program that opens folders (no xdg-open on the PATH), the box says so instead of
+// nothing, naming the folder.
+TEST(window, the_success_box_says_when_it_cannot_open_the_folder) {
+    temp_folder out, empty_path;
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QByteArray::fromStdString(empty_path.str()));
+    message shown{message_kind::information, "Success", "2 files generated in " + out.str()};
+    shown.folder = out.str();
+    QString said;
+    EXPECT_TRUE(while_open(shown, [&](QDialog* box) {
+        for (QPushButton* button : box->findChildren<QPushButton*>())
+            if (button->text() == "Open folder") {
+                QTest::mouseClick(button, Qt::LeftButton);
+                QTest::mouseClick(button, Qt::LeftButton);
+            }
+        for (const QTextEdit* view : box->findChildren<QTextEdit*>())
+            if (view->accessibleName() == "Open folder failed" && view->isVisible())
+                said += view->toPlainText();
+    }));
+    qputenv("PATH", path);
+    EXPECT_EQ(said, "The folder " + QString::fromStdString(out.str()) +
+                        " could not be opened: no file manager answered.")
+        << "said once, with the folder's path";
+}
+
 // A long list of files cut short in the text is there whole behind Show Details, to be copied.
 TEST(window, a_list_the_box_shortens_is_there_whole_behind_show_details) {
     QStringList all;

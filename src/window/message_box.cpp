@@ -1,5 +1,6 @@
 #include "generator_window.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
@@ -90,12 +91,23 @@ void offer_full_list(QGridLayout* grid, QDialogButtonBox* buttons, const QString
 }
 
 // The folder in the desktop's file manager, a click from the box that says what went into it.
-void offer_open_folder(QDialogButtonBox* buttons, const QString& folder) {
+// Where nothing opens it (on Linux, no xdg-open), the box says so under the text, once.
+void offer_open_folder(QGridLayout* grid, QDialogButtonBox* buttons, const QString& folder) {
     QPushButton* open = buttons->addButton("Open folder", QDialogButtonBox::ActionRole);
     // Return still means OK.
     open->setAutoDefault(false);
-    QObject::connect(open, &QPushButton::clicked, open, [folder] {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(folder).absoluteFilePath()));
+    QObject::connect(open, &QPushButton::clicked, open, [grid, folder, told = false]() mutable {
+        const QString path = QFileInfo(folder).absoluteFilePath();
+        if (QDesktopServices::openUrl(QUrl::fromLocalFile(path)) || told)
+            return;
+        told = true;
+        QTextEdit* notice =
+            message_text("The folder " + path + " could not be opened: no file manager answered.");
+        notice->setAccessibleName("Open folder failed");
+        grid->addWidget(notice, 3, 1);
+        notice->show();
+        QAccessibleEvent alert(notice, QAccessible::Alert);
+        QAccessible::updateAccessibility(&alert);
     });
 }
 
@@ -118,8 +130,8 @@ void show_message_box(QWidget* parent, const message& shown) {
     if (!shown.full_list.empty())
         offer_full_list(grid, buttons, QString::fromStdString(shown.full_list));
     if (shown.kind == message_kind::information && !shown.folder.empty())
-        offer_open_folder(buttons, QString::fromStdString(shown.folder));
-    grid->addWidget(buttons, 3, 0, 1, 2);
+        offer_open_folder(grid, buttons, QString::fromStdString(shown.folder));
+    grid->addWidget(buttons, 4, 0, 1, 2);
     // A screen reader announces the box with what it says, as it does a system's message box,
     // without the user having to go looking for the text.
     box.setAccessibleName(QString::fromStdString(shown.title));
