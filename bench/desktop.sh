@@ -1,11 +1,24 @@
 # Sourced by the benchmarks that drive the real window: a virtual display with a window manager,
 # as on a desktop, and the form typed from the keyboard.
 
-# start_desktop <display number>: starts both and exports DISPLAY; they end with the caller's jobs.
+# start_display <width>x<height>: starts Xvfb on a display number that no other X server holds,
+# which Xvfb picks itself (-displayfd), so that two runs on one machine never meet, and exports
+# DISPLAY once it takes clients. It ends with the caller's jobs.
+start_display() {
+    local told number=
+    told=$(mktemp -u)
+    mkfifo "$told"
+    Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$told" >/dev/null 2>&1 &
+    read -r number <"$told" || true
+    rm -f "$told"
+    [ -n "$number" ] || { echo "Xvfb did not start" >&2; return 1; }
+    export DISPLAY=:$number
+}
+
+# start_desktop: a display of its own with a window manager on it; both end with the caller's
+# jobs.
 start_desktop() {
-    export DISPLAY=:$1
-    Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-    for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+    start_display 1280x1024
     openbox >/dev/null 2>&1 &
     sleep 0.5
 }
