@@ -12,7 +12,9 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <map>
+#include <memory>
 #include <pwd.h>
 #include <set>
 #include <sstream>
@@ -106,6 +108,32 @@ struct failing_device {
     std::string str() const { return mount_point.string(); }
 };
 
+// Another program's sync(2) reaches every file system, the test's own too, and no mount keeps it
+// out: one that comes between fill() and the batch's own flush has ext4 meet the device's failure
+// first and abort its journal, and the batch then meets a read-only file system, which says
+// nothing of the batch. Such a run is made anew on a fresh device, twice more at most: a batch
+// that made the journal abort before its flush itself would do so every time.
+struct device_run {
+    std::unique_ptr<failing_device> device;
+    std::string what;
+};
+
+device_run on_failing_device(std::uintmax_t image_megabytes,
+                             const std::function<std::string(failing_device&)>& run) {
+    device_run last;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        last.device.reset();
+        last.device = std::make_unique<failing_device>(image_megabytes);
+        if (!last.device->mounted)
+            break;
+        last.what = run(*last.device);
+        if (last.what.find("Read-only file system") == std::string::npos)
+            break;
+        std::cerr << "another program's sync reached the device first; trying anew\n";
+    }
+    return last;
+}
+
 // The device's own word for the failure: which one depends on the kernel.
 bool device_failure(const std::string& reason) {
     return reason == "No space left on device" || reason == "Input/output error";
@@ -159,12 +187,13 @@ struct through_the_cache {
 };
 
 TEST(durability, a_failure_of_the_device_around_the_cache_stops_the_batch_at_its_write) {
-    failing_device device;
-    if (!device.mounted)
+    auto [owner, what] = on_failing_device(64, [](failing_device& device) {
+        device.fill();
+        return failure_of([&] { generate_files(5, device.str(), "", 1, 1, "bin"); });
+    });
+    if (!owner->mounted)
         GTEST_SKIP() << "needs root, a loop device and mkfs.ext4 to make a failing device";
-    device.fill();
-
-    const std::string what = failure_of([&] { generate_files(5, device.str(), "", 1, 1, "bin"); });
+    failing_device& device = *owner;
     const std::string first = "Cannot write '" + device.str() + "/1.bin': ";
     ASSERT_EQ(what.substr(0, first.size()), first) << what;
     const std::string reason = what.substr(first.size(), what.find('\n') - first.size());
@@ -173,14 +202,15 @@ TEST(durability, a_failure_of_the_device_around_the_cache_stops_the_batch_at_its
 }
 
 TEST(durability, a_failure_of_the_device_is_reported_after_the_first_failure) {
-    failing_device device;
-    if (!device.mounted)
-        GTEST_SKIP() << "needs root, a loop device and mkfs.ext4 to make a failing device";
     const through_the_cache buffered;
-    std::ofstream(device.mount_point / "3.bin") << "keep me";
-    device.fill();
-
-    const std::string what = failure_of([&] { generate_files(5, device.str(), "", 1, 1, "bin"); });
+    auto [owner, what] = on_failing_device(64, [](failing_device& device) {
+        std::ofstream(device.mount_point / "3.bin") << "keep me";
+        device.fill();
+        return failure_of([&] { generate_files(5, device.str(), "", 1, 1, "bin"); });
+    });
+    if (!owner->mounted)
+        GTEST_SKIP() << "needs root, a loop device and mkfs.ext4 to make a failing device";
+    failing_device& device = *owner;
     // The batch stopped at the third file; the two before it got to memory only, and the
     // device lost them, so each is named.
     const ending end = ending_of(what);
@@ -195,14 +225,17 @@ TEST(durability, a_failure_of_the_device_is_reported_after_the_first_failure) {
 
 // The box shows a few of many lost files, and its details every one, as the message itself does.
 TEST(durability, every_file_the_device_lost_is_named_and_the_box_shows_a_few) {
-    failing_device device;
-    if (!device.mounted)
-        GTEST_SKIP() << "needs root, a loop device and mkfs.ext4 to make a failing device";
-    std::ofstream(device.mount_point / "101.bin") << "keep me";
-    device.fill();
-
     // Empty files, whose creation the journal's commit carries, and which fails.
-    const message shown = generate_action({"101", device.str(), "", "0", "0", "bin"});
+    message shown{};
+    auto [owner, what] = on_failing_device(64, [&](failing_device& device) {
+        std::ofstream(device.mount_point / "101.bin") << "keep me";
+        device.fill();
+        shown = generate_action({"101", device.str(), "", "0", "0", "bin"});
+        return shown.text + "\n" + shown.full_list;
+    });
+    if (!owner->mounted)
+        GTEST_SKIP() << "needs root, a loop device and mkfs.ext4 to make a failing device";
+    failing_device& device = *owner;
     const std::string lead = "Cannot create '" + device.str() + "/101.bin': File exists\n\n";
     ASSERT_EQ(shown.text.substr(0, lead.size()), lead) << shown.text;
     std::vector<std::string> lines;
@@ -226,13 +259,14 @@ TEST(durability, every_file_the_device_lost_is_named_and_the_box_shows_a_few) {
 }
 
 TEST(durability, a_batch_whose_data_the_device_loses_is_no_success) {
-    failing_device device;
-    if (!device.mounted)
-        GTEST_SKIP() << "needs root, a loop device and mkfs.ext4 to make a failing device";
     const through_the_cache buffered;
-    device.fill();
-
-    const std::string what = failure_of([&] { generate_files(2, device.str(), "", 1, 1, "bin"); });
+    auto [owner, what] = on_failing_device(64, [](failing_device& device) {
+        device.fill();
+        return failure_of([&] { generate_files(2, device.str(), "", 1, 1, "bin"); });
+    });
+    if (!owner->mounted)
+        GTEST_SKIP() << "needs root, a loop device and mkfs.ext4 to make a failing device";
+    failing_device& device = *owner;
     // Both files were written whole into memory before the flush of the first found the failure,
     // which stops the batch there: the second, made a moment after, is removed.
     const std::string flush = "Cannot write '" + device.str() + "/1.bin': ";
@@ -244,21 +278,23 @@ TEST(durability, a_batch_whose_data_the_device_loses_is_no_success) {
 }
 
 TEST(durability, a_failure_found_late_stops_the_batch_at_its_file_and_removes_later_ones) {
-    failing_device device(512);
-    if (!device.mounted)
-        GTEST_SKIP() << "needs root, a loop device and mkfs.ext4 to make a failing device";
     const through_the_cache buffered;
-    device.fill();
-
     // 64 MiB may wait in memory for the device: the failure of an early file comes up only while
     // later ones are being written.
     std::int64_t most_done = 0;
-    const std::string what = failure_of([&] {
-        generate_files(12, device.str(), "", 8, 8, "bin", [&](const batch_progress& p) {
-            most_done = std::max(most_done, p.files_done);
-            return true;
+    auto [owner, what] = on_failing_device(512, [&](failing_device& device) {
+        device.fill();
+        most_done = 0;
+        return failure_of([&] {
+            generate_files(12, device.str(), "", 8, 8, "bin", [&](const batch_progress& p) {
+                most_done = std::max(most_done, p.files_done);
+                return true;
+            });
         });
     });
+    if (!owner->mounted)
+        GTEST_SKIP() << "needs root, a loop device and mkfs.ext4 to make a failing device";
+    failing_device& device = *owner;
     const ending end = ending_of(what);
     const std::string prefix = "Cannot write '" + device.str() + "/";
     ASSERT_EQ(end.lead.substr(0, prefix.size()), prefix) << what;
@@ -281,12 +317,13 @@ TEST(durability, a_failure_found_late_stops_the_batch_at_its_file_and_removes_la
 // created meanwhile were never committed. Once the device is back, every file the message did not
 // name must be there, whole.
 TEST(durability, after_the_device_fails_every_file_not_named_survives_a_remount) {
-    failing_device device(128);
-    if (!device.mounted)
+    auto [owner, what] = on_failing_device(128, [](failing_device& device) {
+        device.fill(20);
+        return failure_of([&] { generate_files(10, device.str(), "", 8, 8, "bin"); });
+    });
+    if (!owner->mounted)
         GTEST_SKIP() << "needs root, a loop device and mkfs.ext4 to make a failing device";
-    device.fill(20);
-
-    const std::string what = failure_of([&] { generate_files(10, device.str(), "", 8, 8, "bin"); });
+    failing_device& device = *owner;
     const ending end = ending_of(what);
     const std::string third = "Cannot write '" + device.str() + "/3.bin': ";
     ASSERT_EQ(end.lead.substr(0, third.size()), third) << what;
@@ -312,21 +349,22 @@ TEST(durability, after_the_device_fails_every_file_not_named_survives_a_remount)
 // piece, while the file is still being written, and the file is flushed in the next group: both
 // flushes came before the device failed, so the file is safe, and the message must not name it.
 TEST(durability, a_file_whose_folder_was_flushed_while_it_was_written_is_safe) {
-    failing_device device(128);
-    if (!device.mounted)
-        GTEST_SKIP() << "needs root, a loop device and mkfs.ext4 to make a failing device";
-    for (int number = 1; number <= 10; ++number)
-        fs::create_directory(device.mount_point / std::to_string(number));
-    device.fill(20);
-
-    const std::string what = in_child([&] {
-        const int lowest_free = ::dup(0);
-        ::close(lowest_free);
-        const rlim_t few = static_cast<rlim_t>(lowest_free) + 12;
-        const rlimit descriptors{few, few};
-        ::setrlimit(RLIMIT_NOFILE, &descriptors);
-        generate_files(10, device.str(), "{i}/f", 8, 8, "bin");
+    auto [owner, what] = on_failing_device(128, [](failing_device& device) {
+        for (int number = 1; number <= 10; ++number)
+            fs::create_directory(device.mount_point / std::to_string(number));
+        device.fill(20);
+        return in_child([&] {
+            const int lowest_free = ::dup(0);
+            ::close(lowest_free);
+            const rlim_t few = static_cast<rlim_t>(lowest_free) + 12;
+            const rlimit descriptors{few, few};
+            ::setrlimit(RLIMIT_NOFILE, &descriptors);
+            generate_files(10, device.str(), "{i}/f", 8, 8, "bin");
+        });
     });
+    if (!owner->mounted)
+        GTEST_SKIP() << "needs root, a loop device and mkfs.ext4 to make a failing device";
+    failing_device& device = *owner;
     // The third file, or the flush of its folder, meets the failure.
     const ending end = ending_of(what);
     ASSERT_NE(end.lead.find("'" + device.str() + "/3"), std::string::npos) << what;
