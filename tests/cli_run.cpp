@@ -82,7 +82,7 @@ result run_cli(const std::vector<std::string>& arguments, const start_as& how) {
 }
 
 pid_t child_of(pid_t parent) {
-    for (int tries = 0; tries < 100; ++tries) {
+    for (;;) {
         std::ifstream children("/proc/" + std::to_string(parent) + "/task/" +
                                std::to_string(parent) + "/children");
         pid_t child = 0;
@@ -90,5 +90,4 @@ pid_t child_of(pid_t parent) {
             return child;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return parent;
 }

@@ -35,5 +35,5 @@ struct result {
 
 result run_cli(const std::vector<std::string>& arguments, const start_as& how = {});
 
-// The one child of a process, from /proc.
+// The one child of a process, from /proc, once it has one.
 pid_t child_of(pid_t parent);

@@ -80,7 +80,7 @@ TEST(cli_on_windows, an_argument_that_is_not_utf16_is_refused_with_its_position)
 TEST(cli_on_windows, ctrl_break_stops_the_batch_once_the_complete_files_are_safe) {
     temp_folder out;
     started cli(L"200 \"" + out.path.wstring() + L"\" -s 2 -e bin", CREATE_NEW_PROCESS_GROUP);
-    for (int tries = 0; tries < 500 && out.names().size() < 4; ++tries)
+    while (out.names().size() < 4 && ::WaitForSingleObject(cli.process.hProcess, 0) == WAIT_TIMEOUT)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (!::GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, cli.process.dwProcessId)) {
         ::TerminateProcess(cli.process.hProcess, 1);

@@ -345,7 +345,8 @@ TEST(faults, a_folder_that_can_no_longer_be_reached_is_said_to_be_so) {
         struct statfs st {};
         return ::statfs(mount_point.c_str(), &st) == 0 && st.f_type == fuse_magic;
     };
-    for (int tries = 0; tries < 100 && !mounted(); ++tries)
+    // However long a busy machine takes, until it is mounted or bindfs has given up.
+    while (!mounted() && ::waitpid(daemon, nullptr, WNOHANG) == 0)
         ::usleep(50'000);
     ASSERT_TRUE(mounted()) << "bindfs did not mount";
     std::string what = "<no failure>";

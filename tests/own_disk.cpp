@@ -37,9 +37,14 @@ power_cut_disk::power_cut_disk(const std::vector<std::string>& options) {
     }
     ::close(ends[1]);
     constexpr long fuse_magic = 0x65735546;
-    for (int tries = 0; tries < 200 && !mounted; ++tries) {
+    // However long a busy machine takes, until it is mounted or the file system has given up.
+    while (!mounted) {
         struct statfs st {};
         mounted = ::statfs(mount_point.c_str(), &st) == 0 && st.f_type == fuse_magic;
+        if (!mounted && ::waitpid(daemon, nullptr, WNOHANG) == daemon) {
+            daemon = -1;
+            break;
+        }
         if (!mounted)
             ::usleep(10'000);
     }

@@ -18,8 +18,10 @@ struct own_session_bus {
         if (QStandardPaths::findExecutable("dbus-daemon").isEmpty() ||
             QStandardPaths::findExecutable("dbus-monitor").isEmpty())
             return;
+        // However long a busy machine takes to start them: each ends the wait by printing or by
+        // ending.
         daemon.start("dbus-daemon", {"--session", "--nofork", "--print-address"});
-        if (!daemon.waitForReadyRead(5000))
+        if (!daemon.waitForReadyRead(-1))
             return;
         const QByteArray address = daemon.readLine().trimmed();
         qputenv("DBUS_SESSION_BUS_ADDRESS", address);
@@ -27,7 +29,7 @@ struct own_session_bus {
                       {"--address", QString::fromUtf8(address),
                        "type='signal',interface='com.canonical.Unity.LauncherEntry'"});
         // The monitor is listening once it has said so, in the first lines it prints.
-        running = monitor.waitForStarted(5000) && monitor.waitForReadyRead(5000);
+        running = monitor.waitForStarted(-1) && monitor.waitForReadyRead(-1);
         monitor.readAll();
     }
     ~own_session_bus() {
@@ -36,14 +38,15 @@ struct own_session_bus {
         daemon.kill();
         daemon.waitForFinished();
     }
-    // The text of the next `count` signals, as the monitor prints them.
+    // The text of the next `count` signals, as the monitor prints them, each to the end of its
+    // dictionary, which the last one's contents may bring in a read of their own.
     QString signals_seen(int count) {
         QByteArray seen;
-        for (int tries = 0; tries < 50 && seen.count("member=Update") < count; ++tries)
-            if (monitor.waitForReadyRead(100))
-                seen += monitor.readAll();
-        // The last one's contents may come in a read of their own.
-        while (monitor.waitForReadyRead(200))
+        const auto complete = [&] {
+            return seen.count("member=Update") >= count &&
+                   seen.mid(seen.lastIndexOf("member=Update")).contains("\n   ]");
+        };
+        while (!complete() && monitor.waitForReadyRead(-1))
             seen += monitor.readAll();
         return QString::fromUtf8(seen);
     }

@@ -39,6 +39,10 @@ struct opened_urls : QObject {
 
 namespace {
 
+// How long a wait for the window lasts before the test gives up, in milliseconds: no bound on
+// how fast the window is, only an end to a wait for what never comes, however busy the machine.
+constexpr int until_it_happens = 10 * 60 * 1000;
+
 const QString hint = QString::fromUtf8(placeholder_text.data(), placeholder_text.size());
 
 // A grey: no hue, neither near black nor near white.
@@ -71,7 +75,7 @@ struct shown_window {
         : progress_delay(delay) {
         w.root->show();
         w.root->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(w.root.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w.root.get(), until_it_happens));
     }
     form_fields& form() { return w.form; }
     // The colour the pattern field draws its text in, and the window's colour for typed text.
@@ -214,7 +218,8 @@ TEST(window, the_line_under_the_form_says_what_a_press_would_make) {
     const QString expected = QString::fromStdString(out.str()) +
                              "/clip-{i:03}1.zip \u2026 clip-{i:03}40.zip\n'clip-{i:03}' has no "
                              "plain {i}, so it is taken as it stands, with the number after it.";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return app.w.preview_line->text() == expected; }))
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return app.w.preview_line->text() == expected; }, until_it_happens))
         << app.w.preview_line->text().toStdString();
     EXPECT_EQ(app.w.preview_line->accessibleName(), "Preview: " + expected);
     EXPECT_TRUE(app.messages.empty()) << "nothing was pressed";
@@ -502,7 +507,7 @@ TEST(window, return_in_a_field_or_on_the_button_presses_generate_once) {
     EXPECT_EQ(app.messages.size(), ++pressed) << "Return in the drop-down";
     // With its list open, Return chooses from the list.
     f.ext_selector->showPopup();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(f.ext_selector->view()->window()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f.ext_selector->view()->window(), until_it_happens));
     QTest::keyClick(f.ext_selector->view(), Qt::Key_Down);
     QTest::keyClick(f.ext_selector->view(), Qt::Key_Return);
     EXPECT_EQ(f.ext_selector->currentText(), "zip");
@@ -518,7 +523,8 @@ TEST(window, return_in_a_field_or_on_the_button_presses_generate_once) {
     EXPECT_EQ(f.num_files_var->text(), "0");
     // A mnemonic shows the button pressed for a moment before it clicks.
     ++pressed;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return app.messages.size() == pressed; })) << "Alt+G";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return app.messages.size() == pressed; }, until_it_happens))
+        << "Alt+G";
     ASSERT_EQ(app.messages.size(), pressed);
     for (const message& shown : app.messages)
         EXPECT_EQ(shown.text, "0 files generated in " + out.str());
