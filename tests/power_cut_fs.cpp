@@ -8,6 +8,7 @@
 // answered ENOSYS would have the kernel take over and call every flush a success.
 //   power_cut_fs <mount point> [--journal] [--capacity=MiB] [--full-errno=N] [--fail-fsync=NAME]
 //                [--slow-after=MiB --slow-rate=KiB/s] [--hold-after=MiB --hold-fd=N]
+//                [--allow-other]
 // With --journal, a folder's flush keeps its new files too, with what their own flushes kept of
 // their data, as the journal of ext4, XFS or btrfs carries new inodes with their entries.
 // --capacity makes the disk that small, and a write beyond it fails with errno N (ENOSPC unless
@@ -16,6 +17,7 @@
 // does once its cache is full. --hold-after holds the write that takes the disk past that much,
 // as a device that stalls does, until the test lets it go: the file system says so by a byte on
 // the socket --hold-fd names, and waits for a byte back (or the socket's end) before it answers.
+// --allow-other lets users other than the one who mounted it in, as a desktop's disk does.
 #define FUSE_USE_VERSION 31
 
 #include <algorithm>
@@ -468,8 +470,13 @@ int main(int argc, char** argv) {
     ops.chown = ignored_owner;
     ops.utimens = ignored_times;
     ops.init = init;
+    bool allow_other = false;
+    for (int i = 2; i < argc; ++i)
+        allow_other = allow_other || std::string(argv[i]) == "--allow-other";
     char program[] = "power_cut_fs", foreground[] = "-f", single[] = "-s", o[] = "-o",
-         options[] = "fsname=power_cut,subtype=power_cut";
-    char* fuse_argv[] = {program, argv[1], foreground, single, o, options, nullptr};
+         options[] = "fsname=power_cut,subtype=power_cut",
+         shared[] = "fsname=power_cut,subtype=power_cut,allow_other";
+    char* fuse_argv[] = {program, argv[1], foreground, single, o, allow_other ? shared : options,
+                         nullptr};
     return fuse_main(6, fuse_argv, &ops, nullptr);
 }
