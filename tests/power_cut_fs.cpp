@@ -7,8 +7,8 @@
 // everything as it stands, as before a test. It answers every flush itself: a file system that
 // answered ENOSYS would have the kernel take over and call every flush a success.
 //   power_cut_fs <mount point> [--journal] [--capacity=MiB] [--full-errno=N] [--fail-fsync=NAME]
-//                [--slow-after=MiB --slow-rate=KiB/s] [--hold-after=MiB --hold-fd=N]
-//                [--allow-other]
+//                [--lie-after-failure] [--slow-after=MiB --slow-rate=KiB/s]
+//                [--hold-after=MiB --hold-fd=N] [--allow-other]
 // With --journal, a folder's flush keeps its new files too, with what their own flushes kept of
 // their data, as the journal of ext4, XFS or btrfs carries new inodes with their entries.
 // --capacity makes the disk that small, and a write beyond it fails with errno N (ENOSPC unless
@@ -59,6 +59,7 @@ struct disk {
     std::uint64_t hold_after = ~0ull;
     int hold_fd = -1;
     bool journal = false;
+    bool lie_after_failure = false, failed = false;
     bool dead = false;
 } state;
 
@@ -364,8 +365,12 @@ int flush_file(const char* path, int, fuse_file_info*) {
     if (!at)
         return -ENOENT;
     const auto [parent, name] = place_of(path);
-    if (name == state.fail_fsync)
+    if (name == state.fail_fsync) {
+        state.failed = true;
         return -EIO;
+    }
+    if (state.failed && state.lie_after_failure)
+        return 0;
     keep_data(*at);
     return 0;
 }
@@ -376,6 +381,8 @@ int flush_dir(const char* path, int, fuse_file_info*) {
     const auto at = find(path);
     if (!at || !at->folder)
         return -ENOENT;
+    if (state.failed && state.lie_after_failure)
+        return 0;
     at->kept_entries = at->entries;
     at->kept = true;
     if (state.journal)
@@ -449,8 +456,11 @@ int main(int argc, char** argv) {
         ::close(state.hold_fd);
         state.hold_fd = -1;
     }
-    for (int i = 2; i < argc; ++i)
+    for (int i = 2; i < argc; ++i) {
         state.journal = state.journal || std::string(argv[i]) == "--journal";
+        state.lie_after_failure =
+            state.lie_after_failure || std::string(argv[i]) == "--lie-after-failure";
+    }
     fuse_operations ops{};
     ops.getattr = get_attr;
     ops.readdir = read_dir;

@@ -83,8 +83,11 @@ void check_survivors(const fs::path& disk, const std::string& what,
                 << name;
         }
     }
+    // Once the device has failed, no flush can make a removal safe, and the message says so.
+    const bool may_come_back = what.find("may come back after a power cut") != std::string::npos;
     for (const auto& [name, size] : survived)
-        EXPECT_TRUE(left.count(name)) << name << " came back after the batch removed it: " << what;
+        EXPECT_TRUE(left.count(name) || may_come_back)
+            << name << " came back after the batch removed it: " << what;
 }
 
 struct cut_case {
@@ -93,26 +96,38 @@ struct cut_case {
     std::string pattern;
     std::int64_t min_size, max_size;
     std::vector<std::string> folders; // made in the batch's folder before the batch
-    progress_callback (*progress)();
+    progress_callback (*progress)(const power_cut_disk& disk);
     std::vector<std::string> disk_options;
     const char* outcome; // how the message begins; "" for a success
     // Random content, with the sizes in bytes; zeros in megabytes otherwise.
     bool random = false;
+    // Made by another program once the disk has settled, and flushed by nobody.
+    std::vector<std::string> fresh_folders = {};
 };
 
 // Each batch gets its callback anew, since one may keep what it saw.
-progress_callback go_on() {
+progress_callback go_on(const power_cut_disk&) {
     return {};
 }
 
-progress_callback cancel_in_the_third() {
+// As a journal commits in its own time: what the batch wrote is kept before it finishes.
+progress_callback kept_before_finishing(const power_cut_disk& disk) {
+    return [&disk, kept = std::make_shared<bool>(false)](const batch_progress& p) {
+        if (p.finishing && !*kept)
+            disk.tell("settle");
+        *kept = *kept || p.finishing;
+        return true;
+    };
+}
+
+progress_callback cancel_in_the_third(const power_cut_disk&) {
     return [](const batch_progress& p) {
         return !(p.files_done == 2 && p.file_bytes_written > 0);
     };
 }
 
 // Stops while a group of complete files is flushed, with the next file begun, and from then on.
-progress_callback cancel_in_a_group_flush() {
+progress_callback cancel_in_a_group_flush(const power_cut_disk&) {
     return [stopped = std::make_shared<bool>(false)](const batch_progress& p) {
         *stopped = *stopped || (!p.finishing && p.files_to_make_safe > 0);
         return !*stopped;
@@ -144,6 +159,9 @@ const cut_case cut_cases[] = {
     {"random_content_cancelled", 5, "", 9 * 1048576 + 3, 9 * 1048576 + 3, {}, cancel_in_the_third, {}, "The batch was cancelled", true},
     {"random_content_on_a_full_disk", 10, "", 3 * 1048576 + 7, 3 * 1048576 + 7, {}, go_on, {"--capacity=16"}, "Cannot write", true},
     {"random_content_with_a_flush_that_fails", 5, "", 4097, 1048576, {}, go_on, {"--fail-fsync=2.bin"}, "Cannot write", true},
+    {"flushes_that_lie_after_a_failure", 5, "", 1, 1, {}, go_on, {"--fail-fsync=3.bin", "--lie-after-failure"}, "Cannot write"},
+    {"removals_that_lying_flushes_undo", 5, "", 1, 1, {}, kept_before_finishing, {"--fail-fsync=2.bin", "--lie-after-failure"}, "Cannot write"},
+    {"into_a_fresh_sub_folder", 20, "sub/{i}", 0, 1, {}, go_on, {}, "", false, {"sub"}},
 };
 // clang-format on
 
@@ -172,6 +190,8 @@ void cut_after(const cut_case& row, bool journal) {
             fs::create_directory(out / name);
     }
     disk.tell("settle");
+    for (const std::string& name : row.fresh_folders)
+        fs::create_directory(out / name);
     const auto before = files_under(disk.mount_point);
 
     std::string what;
@@ -179,10 +199,10 @@ void cut_after(const cut_case& row, bool journal) {
         if (row.random)
             generate_batch({row.files, out.string(), row.pattern, row.min_size, row.max_size, 1,
                             "bin", content_seed, 1, content_kind::random},
-                           row.progress());
+                           row.progress(disk));
         else
             generate_files(row.files, out.string(), row.pattern, row.min_size, row.max_size, "bin",
-                           row.progress());
+                           row.progress(disk));
     } catch (const std::exception& e) {
         what = e.what();
     }
@@ -205,6 +225,42 @@ TEST_P(power_cut, every_file_not_named_survives_whole_and_nothing_removed_comes_
 
 INSTANTIATE_TEST_SUITE_P(endings, power_cut, testing::ValuesIn(cut_cases),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// Another program renames a sub-folder the batch writes into and makes a new one in its place: the
+// batch says so in place of a success, and every file it wrote survives whole in the folder it
+// began in, under whichever name the power cut leaves that folder.
+TEST(power_cut, a_sub_folder_moved_mid_batch_is_named_and_keeps_every_file) {
+    for (const bool journal : {false, true}) {
+        SCOPED_TRACE(journal ? "with a journal" : "without a journal");
+        const power_cut_disk disk(journal ? std::vector<std::string>{"--journal"}
+                                          : std::vector<std::string>{});
+        if (!disk.mounted)
+            GTEST_SKIP() << "needs root and /dev/fuse, to mount tests/power_cut_fs";
+        const fs::path out = disk.mount_point / "out", sub = out / "sub", away = out / "away";
+        fs::create_directories(sub);
+        disk.tell("settle");
+        std::string what;
+        try {
+            generate_files(20, out.string(), "sub/{i}", 0, 1, "bin", [&](const batch_progress& p) {
+                if (p.files_done == 3 && !fs::exists(away)) {
+                    fs::rename(sub, away);
+                    fs::create_directory(sub);
+                }
+                return true;
+            });
+        } catch (const std::exception& e) {
+            what = e.what();
+        }
+        EXPECT_EQ(what.find("'" + sub.string() + "' is no longer the folder this batch wrote into"),
+                  0u)
+            << what;
+        const auto left = files_under(away);
+        ASSERT_EQ(left.size(), 20u);
+        disk.tell("cut");
+        const fs::path kept = fs::exists(away) ? away : sub;
+        EXPECT_EQ(files_under(kept), left);
+    }
+}
 
 // ext2 on a loop device whose image lives on the power-cut disk: ext2 has no journal, and writes
 // a new file's inode only when the file itself is flushed.

@@ -112,10 +112,38 @@ std::shared_ptr<folder_record> batch_files::entry_folder(const std::string& fold
         }))
         return nullptr;
     const file_identity identity = identity_of(opened->folder);
+    opened->identity = identity;
+    if (!opened->journals_new_files && !opened->flushes_file_system &&
+        !flush_its_parent(*opened, folder_part, path))
+        return nullptr;
     const auto [seen, first] =
         seen_.try_emplace(folder_part, seen_folder{opened->folder, identity});
     seen->second.moved = seen->second.moved || (!first && seen->second.identity != identity);
     return folders_.emplace(folder_part, opened).first->second;
+}
+
+// A folder the batch did not make may be as new as another program's mkdir a moment ago, which
+// nobody flushed: without a journal to carry that entry, the folder and every file in it would be
+// lost in a power cut. Its parent is flushed with the group, once for all the folders it holds.
+bool batch_files::flush_its_parent(folder_record& folder, const std::string& folder_part,
+                                   const std::string& path) {
+    const std::string part = folder_part.empty() ? ".." : folder_part + "/..";
+    std::shared_ptr<folder_record> parent;
+    if (!safety_.attempt(nullptr, [&] {
+            parent = std::make_shared<folder_record>(open_entry_folder(folder_, part, path));
+        }))
+        return false;
+    parent->identity = identity_of(parent->folder);
+    const auto held = std::find_if(folders_.begin(), folders_.end(), [&](const auto& entry) {
+        return entry.second->identity == parent->identity;
+    });
+    if (held != folders_.end())
+        parent = held->second;
+    else
+        folders_.emplace(part, parent);
+    folder.parent = parent;
+    folder.change_in_parent = ++parent->changes;
+    return true;
 }
 
 void batch_files::write_piece(file_record& file, std::int64_t offset, std::int64_t length,
@@ -199,7 +227,7 @@ void batch_files::remove(file_record& file) {
     bytes_left_ -= written;
     complete_ -= whole ? 1 : 0;
     ++folder->changes;
-    safety_.emptied(folder);
+    safety_.removed(folder);
 }
 
 // A full disk makes no flush doubtful, so the file it stopped stays as far as it got and is

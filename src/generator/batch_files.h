@@ -85,6 +85,8 @@ class batch_files {
     file_record* create(const std::string& name, const progress_told& tell);
     std::shared_ptr<folder_record> entry_folder(const std::string& folder_part,
                                                 const std::string& path, const progress_told& tell);
+    bool flush_its_parent(folder_record& folder, const std::string& folder_part,
+                          const std::string& path);
     void write_piece(file_record& file, std::int64_t offset, std::int64_t length,
                      piece_content& content, const progress_told& tell);
     bool hold(file_record& file, const progress_told& tell);

@@ -26,6 +26,11 @@ struct folder_record {
     // which a journal makes carry it, or with one flush of the whole file system for a group.
     bool journals_new_files, flushes_file_system;
     std::size_t empty_files_waiting = 0; // for the flush of the file system
+    file_identity identity;
+    // The folder that holds its entry, to be flushed too where the folder may be as new as another
+    // program's mkdir that nobody flushed, and the change to it that the entry stands for.
+    std::shared_ptr<folder_record> parent;
+    std::uint64_t change_in_parent = 0;
     // Entries the batch made or removed in it, how many of them its last flush was asked to
     // cover, and how many a flush covered that can be trusted: an entry is on the device once
     // such a flush came after it.

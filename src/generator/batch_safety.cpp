@@ -49,6 +49,11 @@ const file_record* batch_safety::removal_due() {
     return std::exchange(removal_due_, false) ? failed_file_ : nullptr;
 }
 
+void batch_safety::removed(const std::shared_ptr<folder_record>& folder) {
+    emptied_.push_back(folder);
+    removals_.emplace_back(folder, folder->changes);
+}
+
 void batch_safety::not_removed(std::string line) {
     other_lines_.push_back(std::move(line));
     kept_unremoved_ = true;
@@ -215,7 +220,9 @@ std::int64_t batch_safety::files_to_make_safe() const {
 }
 
 bool batch_safety::is_safe(const file_record& file) const {
-    return file.reached == file_record::stage::flushed && file.folder->flushed >= file.change;
+    const folder_record& folder = *file.folder;
+    return file.reached == file_record::stage::flushed && folder.flushed >= file.change &&
+           (!folder.parent || folder.parent->flushed >= folder.change_in_parent);
 }
 
 void batch_safety::drop_safe_records() {
@@ -236,6 +243,10 @@ std::vector<std::string> batch_safety::unsafe_lines() const {
                                         shown_text(file->path)));
     }
     lines.insert(lines.end(), other_lines_.begin(), other_lines_.end());
+    if (std::any_of(removals_.begin(), removals_.end(),
+                    [](const auto& removal) { return removal.first->flushed < removal.second; }))
+        lines.push_back("Files the batch removed after the failure may come back after a power "
+                        "cut: once the device has failed, no flush can make a removal safe.");
     if (kept_unremoved_)
         lines.push_back("Each file that could not be removed stays as far as it got, and may not "
                         "be on the device.");

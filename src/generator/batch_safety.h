@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Told the bytes of each piece just written, and 0 between the flushes of a group, so that a
@@ -48,8 +49,9 @@ class batch_safety {
     const file_record* failed_file() const { return failed_file_; }
     // The file that failed, once, when the files made after it are still to be removed.
     const file_record* removal_due();
-    // A folder that lost an entry the batch removed, to be flushed; or a removal that failed.
-    void emptied(std::shared_ptr<folder_record> folder) { emptied_.push_back(std::move(folder)); }
+    // A file the batch removed from folder, as the folder's last change, to be flushed; or a
+    // removal that failed.
+    void removed(const std::shared_ptr<folder_record>& folder);
     void not_removed(std::string line);
 
     // Whether another file may be held open beside the folders held for new entries.
@@ -100,6 +102,9 @@ class batch_safety {
     bool removal_due_ = false;                 // of the files made after that one
     // Folders that lost an entry the batch removed, kept until they are flushed.
     std::vector<std::shared_ptr<folder_record>> emptied_;
+    // Each removal, by its folder and the change it made there: safe once a trusted flush of the
+    // folder came after it.
+    std::vector<std::pair<std::shared_ptr<folder_record>, std::uint64_t>> removals_;
     std::deque<piece> pieces_;             // on their way to the device, oldest first
     std::vector<std::string> other_lines_; // what else finishing found
     bool kept_unremoved_ = false;          // a file to be removed could not be
