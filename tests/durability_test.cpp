@@ -123,17 +123,18 @@ TEST_P(every_outcome, flushes_each_file_and_each_folder_that_got_an_entry) {
         around_cache_allowed = true;
         EXPECT_EQ(what, filled_in(row.error, utf8_of(out)));
         ASSERT_FALSE(flushed.empty());
-        EXPECT_EQ(flushed.back(), row.flushed.front()) << "the folder comes after its files";
-        std::sort(flushed.begin(), flushed.end());
         // An empty file needs no flush of its own where a journal carries it, or where one flush of
-        // its file system, after it and before its folder's, covers every one.
-        std::vector<std::string> expected = row.flushed;
+        // its file system covers every one, and their folder's entries with them.
         const bool file_system_flushed =
             std::count(flushed.begin(), flushed.end(), "out (file system)") == 1;
-        if (row.size == 0 && (journals_new_files_in(out) || file_system_flushed))
-            expected.resize(1);
+        const std::string last = file_system_flushed ? "out (file system)" : row.flushed.front();
+        EXPECT_EQ(flushed.back(), last) << "the folder comes after its files";
+        std::sort(flushed.begin(), flushed.end());
+        std::vector<std::string> expected = row.flushed;
         if (row.size == 0 && file_system_flushed)
-            expected.push_back("out (file system)");
+            expected = {"out (file system)"};
+        else if (row.size == 0 && journals_new_files_in(out))
+            expected.resize(1);
         EXPECT_EQ(flushed, expected);
     }
 }

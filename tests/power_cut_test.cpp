@@ -302,17 +302,31 @@ struct ext2_on_power_cut_disk {
     }
 };
 
+struct ext2_case {
+    std::int64_t files, max_size;
+    std::string pattern; // "{i}/f" leads each file into a folder of its own, made before
+};
+
 TEST(power_cut, every_file_of_a_success_on_ext2_survives) {
-    for (const auto& [files, max_size] : {std::pair<std::int64_t, std::int64_t>{300, 0}, {40, 1}}) {
+    for (const ext2_case& row :
+         {ext2_case{300, 0, ""}, ext2_case{40, 1, ""}, ext2_case{300, 0, "{i}/f"}}) {
+        SCOPED_TRACE(row.pattern + " sizes of 0 to " + std::to_string(row.max_size) + " MB");
         ext2_on_power_cut_disk ext2;
         if (!ext2.mounted)
             GTEST_SKIP() << "needs root, /dev/fuse, a loop device and mkfs.ext2";
         const fs::path out = ext2.mount_point / "out";
-        EXPECT_NO_THROW(generate_files(files, out.string(), "", 0, max_size, "bin"));
+        if (!row.pattern.empty()) {
+            for (int number = 1; number <= row.files; ++number)
+                fs::create_directory(out / std::to_string(number));
+            run("sync -f " + out.string());
+            ext2.disk.tell("settle");
+        }
+        EXPECT_NO_THROW(
+            generate_files(row.files, out.string(), row.pattern, 0, row.max_size, "bin"));
         const auto left = files_under(out);
-        ASSERT_EQ(left.size(), static_cast<std::size_t>(files));
+        ASSERT_EQ(left.size(), static_cast<std::size_t>(row.files));
         ASSERT_TRUE(ext2.cut_and_come_back());
-        EXPECT_EQ(files_under(out), left) << "sizes of 0 to " << max_size << " MB";
+        EXPECT_EQ(files_under(out), left);
     }
 }
 

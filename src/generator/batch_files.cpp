@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <set>
 #include <utility>
 
 namespace {
@@ -18,8 +19,9 @@ using clock = std::chrono::steady_clock;
 // them; at this many, everything is flushed, so that memory stays small in a batch of millions.
 constexpr std::size_t max_records = 16384;
 
-// Folders held open for new entries; a pattern that leads each file into a folder of its own
-// gets its folders flushed and closed at this many.
+// Folders held open for new entries that need a flush of their own; a pattern that leads each
+// file into a folder of its own gets its folders flushed and closed at this many. Folders whose
+// file system is flushed whole count only against the handles the batch may hold.
 constexpr std::size_t max_folders = 64;
 
 // The next piece: as large as the pace says, but ending on a multiple of its own size, so that
@@ -31,8 +33,9 @@ std::int64_t next_piece(std::int64_t offset, std::int64_t left, std::int64_t pac
 } // namespace
 
 batch_files::batch_files(const std::string& folder, const std::string& first_file,
-                         std::int64_t limit, std::size_t hold)
+                         std::int64_t limit, std::size_t hold, file_naming name_of)
     : folder_(open_folder(folder, first_file)), identity_(identity_of(folder_)),
+      name_of_(std::move(name_of)),
       safety_(records_, limit, std::max<std::size_t>(files_to_hold(folder_, hold), 1)) {}
 
 batch_files::~batch_files() {
@@ -45,6 +48,7 @@ batch_files::~batch_files() {
 
 batch_files::file_end batch_files::write_file(const std::string& name, std::int64_t size,
                                               piece_content& content, const progress_told& tell) {
+    ++ordinal_;
     file_record* file = create(name, tell);
     if (file) {
         file->name = name;
@@ -100,26 +104,36 @@ std::shared_ptr<folder_record> batch_files::entry_folder(const std::string& fold
                                                          const progress_told& tell) {
     if (const auto found = folders_.find(folder_part); found != folders_.end())
         return found->second;
-    if (folders_.size() >= max_folders || !safety_.room_to_hold(folders_.size())) {
+    if (own_flushes_ >= max_folders || !safety_.room_to_hold(folders_.size())) {
         safety_.flush_group(tell, folders_);
         if (safety_.stopped())
             return nullptr;
         folders_.clear();
+        own_flushes_ = 0;
     }
-    std::shared_ptr<folder_record> opened;
-    if (!safety_.attempt(nullptr, [&] {
-            opened = std::make_shared<folder_record>(open_entry_folder(folder_, folder_part, path));
-        }))
+    const std::shared_ptr<folder_record> opened = open_record(folder_part, path);
+    if (!opened)
         return nullptr;
-    const file_identity identity = identity_of(opened->folder);
-    opened->identity = identity;
     if (!opened->journals_new_files && !opened->flushes_file_system &&
         !flush_its_parent(*opened, folder_part, path))
         return nullptr;
-    const auto [seen, first] =
-        seen_.try_emplace(folder_part, seen_folder{opened->folder, identity});
-    seen->second.moved = seen->second.moved || (!first && seen->second.identity != identity);
+    // Reached another way, as "sub/..", the batch's own folder is checked as itself.
+    if (opened->identity != identity_)
+        written_.add(ordinal_, opened->identity);
     return folders_.emplace(folder_part, opened).first->second;
+}
+
+std::shared_ptr<folder_record> batch_files::open_record(const std::string& folder_part,
+                                                        const std::string& path) {
+    std::optional<held_folder> held;
+    if (!safety_.attempt(nullptr, [&] { held = open_entry_folder(folder_, folder_part, path); }))
+        return nullptr;
+    const file_identity identity = identity_of(*held);
+    const file_systems::facts facts = file_systems_.of(*held, identity);
+    auto opened = std::make_shared<folder_record>(std::move(*held), identity, facts);
+    // A folder that a flush of its whole file system covers needs no handle of its own flushed.
+    own_flushes_ += !opened->flushes_file_system;
+    return opened;
 }
 
 // A folder the batch did not make may be as new as another program's mkdir a moment ago, which
@@ -128,12 +142,9 @@ std::shared_ptr<folder_record> batch_files::entry_folder(const std::string& fold
 bool batch_files::flush_its_parent(folder_record& folder, const std::string& folder_part,
                                    const std::string& path) {
     const std::string part = folder_part.empty() ? ".." : folder_part + "/..";
-    std::shared_ptr<folder_record> parent;
-    if (!safety_.attempt(nullptr, [&] {
-            parent = std::make_shared<folder_record>(open_entry_folder(folder_, part, path));
-        }))
+    std::shared_ptr<folder_record> parent = open_record(part, path);
+    if (!parent)
         return false;
-    parent->identity = identity_of(parent->folder);
     const auto held = std::find_if(folders_.begin(), folders_.end(), [&](const auto& entry) {
         return entry.second->identity == parent->identity;
     });
@@ -194,7 +205,8 @@ bool batch_files::hold(file_record& file, const progress_told& tell) {
 void batch_files::close(file_record& file, const progress_told& tell) {
     folder_record& folder = *file.folder;
     const bool empty = file.held == no_file;
-    if (empty && !folder.journals_new_files && !folder.flushes_file_system && !hold(file, tell))
+    const bool flushed_whole = empty && folder.flushes_file_system && file_systems_.quiet();
+    if (empty && !folder.journals_new_files && !flushed_whole && !hold(file, tell))
         return;
     const native_file writer = std::exchange(file.writer.handle, no_file);
     if (!safety_.attempt(&file, [&] { close_file(writer, file.path); }))
@@ -285,15 +297,14 @@ std::vector<batch_ending::moved_folder> batch_files::moved_folders() const {
     if (own.leads != folder_at_path::held)
         return {{folder_.path, own}};
     std::vector<batch_ending::moved_folder> moved;
-    for (const auto& [part, seen] : seen_) {
-        // Reached by another way, as "sub/..", the batch's own folder is where its path leads.
-        if (seen.identity == identity_)
-            continue;
-        const folder_at_path now = seen.moved ? folder_at_path{folder_at_path::elsewhere}
-                                              : where_path_leads(seen.folder, seen.identity);
-        if (now.leads != folder_at_path::held)
-            moved.push_back({seen.folder.path, now});
-    }
+    std::set<std::string> named;
+    written_.for_each([&](const written_folders::folder& written) {
+        const held_folder folder =
+            folder_named(folder_, place_of(name_of_(written.ordinal)).folder_part);
+        const folder_at_path now = where_path_leads(folder, written.identity);
+        if (now.leads != folder_at_path::held && named.insert(folder.path).second)
+            moved.push_back({folder.path, now});
+    });
     return moved;
 }
 

@@ -7,13 +7,14 @@
 #include "batch_records.h"
 #include "batch_safety.h"
 #include "file_error.h"
+#include "file_systems.h"
 #include "new_file.h"
 #include "piece_content.h"
 #include "piece_pace.h"
+#include "written_folders.h"
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,9 +49,13 @@ struct batch_ending {
 // batch made them a moment ago, so that the batch ends at its failing file as it always does.
 class batch_files {
   public:
+    // Names the batch's file of an ordinal (1 for the first file written) again, as far as its
+    // folder goes, without drawing anything: the end's check of the folders names them by it.
+    using file_naming = std::function<std::string(std::int64_t ordinal)>;
+
     // Opens the batch's folder; throws generate_error naming first_file as open_folder does.
     batch_files(const std::string& folder, const std::string& first_file, std::int64_t limit,
-                std::size_t hold);
+                std::size_t hold, file_naming name_of);
     ~batch_files();
     batch_files(const batch_files&) = delete;
     batch_files& operator=(const batch_files&) = delete;
@@ -85,6 +90,8 @@ class batch_files {
     file_record* create(const std::string& name, const progress_told& tell);
     std::shared_ptr<folder_record> entry_folder(const std::string& folder_part,
                                                 const std::string& path, const progress_told& tell);
+    std::shared_ptr<folder_record> open_record(const std::string& folder_part,
+                                               const std::string& path);
     bool flush_its_parent(folder_record& folder, const std::string& folder_part,
                           const std::string& path);
     void write_piece(file_record& file, std::int64_t offset, std::int64_t length,
@@ -99,16 +106,14 @@ class batch_files {
 
     held_folder folder_;
     file_identity identity_; // of the batch's folder
+    file_naming name_of_;
+    std::int64_t ordinal_ = 0; // of the file being written
     file_records records_;
     entry_folders folders_;
-    // Every other folder that got an entry, by the folder part of the names, as it was when the
-    // batch first opened it, to be checked at the end; moved if it was another at a later opening.
-    struct seen_folder {
-        held_folder folder;
-        file_identity identity;
-        bool moved = false;
-    };
-    std::map<std::string, seen_folder> seen_;
+    std::size_t own_flushes_ = 0; // of the folders held, those that need a flush of their own
+    file_systems file_systems_;
+    // Every other folder that got an entry, as it was at each opening, to be checked at the end.
+    written_folders written_;
     batch_safety safety_;
     std::vector<std::string> unremoved_; // the files that could not be removed
     // What is left: complete files and the last of them, and the bytes in every file left.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "device_flush.h"
+#include "file_systems.h"
 #include "new_file.h"
 
 #include <cstdint>
@@ -14,9 +15,9 @@
 inline constexpr native_file no_file = -1;
 
 struct folder_record {
-    explicit folder_record(held_folder opened)
-        : folder(std::move(opened)), journals_new_files(::journals_new_files(folder)),
-          flushes_file_system(!journals_new_files && can_flush_file_system(folder)) {}
+    folder_record(held_folder opened, const file_identity& id, const file_systems::facts& facts)
+        : folder(std::move(opened)), journals_new_files(facts.journals_new_files),
+          flushes_file_system(facts.flushes_whole && folder.flushable), identity(id) {}
     ~folder_record() { close_folder(folder); }
     folder_record(const folder_record&) = delete;
     folder_record& operator=(const folder_record&) = delete;
@@ -25,8 +26,8 @@ struct folder_record {
     // How an empty file gets to the device without a flush of its own: with the folder's flush,
     // which a journal makes carry it, or with one flush of the whole file system for a group.
     bool journals_new_files, flushes_file_system;
-    std::size_t empty_files_waiting = 0; // for the flush of the file system
     file_identity identity;
+    std::size_t empty_files_waiting = 0; // for the flush of the file system
     // The folder that holds its entry, to be flushed too where the folder may be as new as another
     // program's mkdir that nobody flushed, and the change to it that the entry stands for.
     std::shared_ptr<folder_record> parent;

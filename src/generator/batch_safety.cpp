@@ -136,7 +136,7 @@ void batch_safety::flush_group(const progress_told& tell, const entry_folders& f
             told();
         }
     if (!stopped_)
-        flush_empty_files();
+        flush_empty_files(folders);
     if (!stopped_)
         flush_folders(folders);
     drop_safe_records();
@@ -154,7 +154,7 @@ void batch_safety::flush_all(const entry_folders& folders,
             flush(*records_[i]);
             after_each();
         }
-    flush_empty_files();
+    flush_empty_files(folders);
     after_each();
     flush_folders(folders, after_each);
 }
@@ -167,23 +167,45 @@ void batch_safety::flush(file_record& file) {
     file.reached = device_failed_ ? file_record::stage::unproven : file_record::stage::flushed;
 }
 
-// One flush of each file system that has empty files waiting makes them all safe, with their
-// folders' flushes after it.
-void batch_safety::flush_empty_files() {
-    std::vector<folder_record*> waiting;
-    for (const auto& file : records_)
-        if (file->reached == file_record::stage::empty && file->folder->empty_files_waiting > 0 &&
-            std::find(waiting.begin(), waiting.end(), file->folder.get()) == waiting.end())
-            waiting.push_back(file->folder.get());
+// One flush of each file system that has empty files waiting makes them all safe, and every
+// folder there that got or lost an entry before it: where that flush writes the inodes of new
+// files, it writes their entries too, and flushes the device's cache once for all of them.
+void batch_safety::flush_empty_files(const entry_folders& folders) {
+    std::vector<folder_record*> waiting; // one of each file system
+    for (const auto& file : records_) {
+        folder_record* folder = file->folder.get();
+        if (file->reached == file_record::stage::empty && folder->empty_files_waiting > 0 &&
+            std::none_of(waiting.begin(), waiting.end(), [&](const folder_record* other) {
+                return other->identity.volume == folder->identity.volume;
+            }))
+            waiting.push_back(folder);
+    }
     for (folder_record* folder : waiting) {
+        const std::uint64_t volume = folder->identity.volume;
         const bool trusted = !device_failed_;
         const bool flushed = attempt(nullptr, [&] { flush_file_system(folder->folder); });
-        folder->empty_files_waiting = 0;
+        const bool safe = flushed && trusted && !device_failed_;
         for (const auto& file : records_)
-            if (file->folder.get() == folder && file->reached == file_record::stage::empty)
-                file->reached = !flushed                     ? file_record::stage::failed
-                                : trusted && !device_failed_ ? file_record::stage::flushed
-                                                             : file_record::stage::unproven;
+            if (file->folder->identity.volume == volume &&
+                file->reached == file_record::stage::empty) {
+                file->reached = !flushed ? file_record::stage::failed
+                                : safe   ? file_record::stage::flushed
+                                         : file_record::stage::unproven;
+                file->folder->empty_files_waiting = 0;
+            }
+        if (!flushed)
+            continue;
+        const auto covered = [&](folder_record& on) {
+            if (on.identity.volume != volume)
+                return;
+            on.tried = on.changes;
+            if (safe)
+                on.flushed = on.changes;
+        };
+        for (const auto& [part, held] : folders)
+            covered(*held);
+        for (const auto& emptied : emptied_)
+            covered(*emptied);
     }
 }
 

@@ -88,7 +88,7 @@ class batch_safety {
     void wait_oldest();
     void flush(file_record& file);
     void flush_entries(folder_record& folder);
-    void flush_empty_files();
+    void flush_empty_files(const entry_folders& folders);
     void flush_folders(const entry_folders& folders, const std::function<void()>& after_each = {});
 
     file_records& records_; // batch_files's

@@ -1,5 +1,7 @@
 #include "batch_writer.h"
 
+#include "extentions.h"
+
 namespace {
 
 // What a batch may leave in memory waiting for the device: enough to keep it busy, little enough
@@ -10,6 +12,15 @@ constexpr std::int64_t max_waiting = 64 * megabyte;
 // flush of a group commits the journal for all of them, and each of the others costs one flush of
 // the device's cache (see bench/flush_sweep). Fewer where the process may open fewer files.
 constexpr std::size_t flush_group = 256;
+
+// The name of the batch's file of that ordinal (1 for its first) as far as its folder goes: a
+// drawn extension holds no separator, so any of them leads into the same folder.
+std::string name_again(const batch_plan& plan, std::int64_t ordinal) {
+    const std::optional<std::string>& ext = plan.asked.selected_ext;
+    const bool fixed = ext && !ext->empty();
+    return plan.names.base_name(plan.asked.start + ordinal - 1) + "." +
+           (fixed ? *ext : std::string(extentions.front()));
+}
 
 } // namespace
 
@@ -32,7 +43,8 @@ writing_end batch_writer::write_all() {
             state_.batch_bytes_expected = plan_.expected_total(drawn_, count - drawn);
             const std::string& folder = plan_.asked.folder;
             if (!files_)
-                files_.emplace(folder, folder + "/" + file.name, max_waiting, flush_group);
+                files_.emplace(folder, folder + "/" + file.name, max_waiting, flush_group,
+                               [this](std::int64_t ordinal) { return name_again(plan_, ordinal); });
             end = write_one(file);
         } catch (const std::exception& e) {
             return {writing_end::failed, failure_of(e)};

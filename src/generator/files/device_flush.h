@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // Opens a second handle of the file being written, so that it can be waited for and flushed
@@ -53,6 +54,10 @@ bool journals_new_files(const held_folder& folder);
 // Whether flush_file_system can flush the folder's file system: on Linux, with syncfs, a folder
 // held to be flushed; no portable call does it, and on Windows only an administrator may.
 bool can_flush_file_system(const held_folder& folder);
+
+// How much data every program together has written that the system still holds in memory, not yet
+// on its devices; nothing where the system does not tell.
+std::optional<std::uint64_t> unwritten_bytes();
 
 // Returns once everything the folder's file system holds in memory is on the device, the inodes
 // of new files among it. Throws device_failure naming the folder: "Cannot finish writing to

@@ -90,6 +90,23 @@ bool can_flush_file_system(const held_folder& folder) {
            (st.f_type == ext4 || st.f_type == fat || st.f_type == exfat);
 }
 
+std::optional<std::uint64_t> unwritten_bytes() {
+    std::ifstream meminfo("/proc/meminfo");
+    std::string field;
+    std::uint64_t kib = 0, total = 0;
+    int found = 0;
+    while (found < 2 && meminfo >> field >> kib) {
+        if (field == "Dirty:" || field == "Writeback:") {
+            total += kib;
+            ++found;
+        }
+        meminfo.ignore(64, '\n');
+    }
+    if (found < 2)
+        return std::nullopt;
+    return total << 10;
+}
+
 void flush_file_system(const held_folder& folder) {
     if (retried([&] { return ::syncfs(static_cast<int>(folder.handle)); }) != 0)
         fail_device("finish writing to", folder.path, errno);

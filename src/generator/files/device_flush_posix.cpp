@@ -41,4 +41,8 @@ bool can_flush_file_system(const held_folder&) {
     return false;
 }
 
+std::optional<std::uint64_t> unwritten_bytes() {
+    return std::nullopt;
+}
+
 void flush_file_system(const held_folder&) {}

@@ -68,6 +68,10 @@ bool can_flush_file_system(const held_folder&) {
     return false;
 }
 
+std::optional<std::uint64_t> unwritten_bytes() {
+    return std::nullopt;
+}
+
 void flush_file_system(const held_folder&) {}
 
 std::size_t files_to_hold(const held_folder&, std::size_t at_most) {

@@ -49,6 +49,11 @@ struct folder_at_path {
 };
 folder_at_path where_path_leads(const held_folder& folder, const file_identity& was);
 
+// The folder that folder_part leads to from the batch's folder, named as open_entry_folder names
+// it and found by where_path_leads as it would find that one, without opening it: the end's check
+// of a folder no longer held.
+held_folder folder_named(const held_folder& batch, const std::string& folder_part);
+
 // Where a new file of a batch goes: the folder part of its name ("" where it has none), which
 // the file system resolves from the batch's folder, and the file's own name in that folder.
 struct entry_place {

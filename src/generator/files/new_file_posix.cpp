@@ -174,6 +174,10 @@ entry_place place_of(const std::string& name) {
     return {name.substr(start, slash - start), name.substr(slash + 1)};
 }
 
+held_folder folder_named(const held_folder& batch, const std::string& folder_part) {
+    return {-1, folder_part.empty() ? batch.path : path_in(batch, folder_part)};
+}
+
 held_folder open_entry_folder(const held_folder& batch, const std::string& folder_part,
                               const std::string& file) {
     const char* part = folder_part.empty() ? "." : folder_part.c_str();
@@ -182,7 +186,7 @@ held_folder open_entry_folder(const held_folder& batch, const std::string& folde
     if (fd < 0 && errno == EACCES)
         fd = open_at(fd_of(batch), part, find_only);
     const int error = errno;
-    const std::string path = folder_part.empty() ? batch.path : path_in(batch, folder_part);
+    const std::string path = folder_named(batch, folder_part).path;
     if (fd < 0 && error == ENOENT)
         fail_no_folder(file, path);
     if (fd < 0)

@@ -206,6 +206,20 @@ held_folder entry_folder_of(const held_folder& batch, const std::string& folder_
 
 } // namespace
 
+held_folder folder_named(const held_folder& batch, const std::string& folder_part) {
+    if (folder_part.empty())
+        return {reinterpret_cast<native_file>(INVALID_HANDLE_VALUE), batch.path, false,
+                batch.resolved};
+    // The name was resolved once already, when the folder was opened.
+    std::string resolved;
+    try {
+        resolved = resolved_in(batch, folder_part, "create");
+    } catch (const generate_error&) {
+    }
+    return {reinterpret_cast<native_file>(INVALID_HANDLE_VALUE), path_in(batch, folder_part), false,
+            resolved};
+}
+
 held_folder open_entry_folder(const held_folder& batch, const std::string& folder_part,
                               const std::string& file) {
     held_folder opened = entry_folder_of(batch, folder_part, file);
