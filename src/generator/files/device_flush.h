@@ -39,10 +39,11 @@ void flush_file(native_file held, const std::string& path);
 // a way; a file system that cached it anyway would otherwise keep it all in memory.
 void leave_cache(native_file held);
 
-// Returns once the folder's new entries are on the device: true, or false where this system
-// cannot flush them, for lack of a right to or of a way. Throws device_failure naming the folder:
-// "Cannot finish writing to '<path>': <reason>".
-bool flush_folder(const held_folder& folder);
+// Returns once the folder's new entries are on the device, where this system can flush them; a
+// folder it cannot flush, for lack of a right to or of a way, as a drop box, is left as it is,
+// its entries as safe as the files' own flushes make them. Throws device_failure naming the
+// folder: "Cannot finish writing to '<path>': <reason>".
+void flush_folder(const held_folder& folder);
 
 // Whether the folder's file system journals a new file with its entry, so that the folder's flush
 // alone makes a new empty file safe: ext4 with a journal, XFS and btrfs on Linux, NTFS and ReFS

@@ -18,15 +18,11 @@ void release_file(native_file held) {
     ::close(static_cast<int>(held));
 }
 
-bool flush_folder(const held_folder& folder) {
-    if (!folder.flushable)
-        return false;
-    if (retried([&] { return ::fsync(static_cast<int>(folder.handle)); }) == 0)
-        return true;
+void flush_folder(const held_folder& folder) {
     // Some file systems cannot flush a folder at all.
-    if (errno == EINVAL)
-        return false;
-    fail_device("finish writing to", folder.path, errno);
+    if (folder.flushable && retried([&] { return ::fsync(static_cast<int>(folder.handle)); }) != 0 &&
+        errno != EINVAL)
+        fail_device("finish writing to", folder.path, errno);
 }
 
 std::size_t files_to_hold(const held_folder& folder, std::size_t at_most) {

@@ -41,17 +41,14 @@ void flush_file(native_file held, const std::string& path) {
 // file written through it left.
 void leave_cache(native_file) {}
 
-bool flush_folder(const held_folder& folder) {
+void flush_folder(const held_folder& folder) {
     // NTFS logs new entries in its journal, which the files' own flushes commit; a flush of the
     // folder as well is taken where the file system offers it.
-    if (!folder.flushable)
-        return false;
-    if (::FlushFileBuffers(handle_of(folder.handle)))
-        return true;
+    if (!folder.flushable || ::FlushFileBuffers(handle_of(folder.handle)))
+        return;
     const DWORD error = ::GetLastError();
-    if (cannot_flush_folders(error))
-        return false;
-    fail_windows_device("finish writing to", folder.path, error);
+    if (!cannot_flush_folders(error))
+        fail_windows_device("finish writing to", folder.path, error);
 }
 
 bool journals_new_files(const held_folder& folder) {
