@@ -124,17 +124,30 @@ TEST_P(every_outcome, flushes_each_file_and_each_folder_that_got_an_entry) {
         EXPECT_EQ(what, filled_in(row.error, utf8_of(out)));
         ASSERT_FALSE(flushed.empty());
         // An empty file needs no flush of its own where a journal carries it, or where one flush of
-        // its file system covers every one, and their folder's entries with them.
+        // its file system covers every one, and their folder's entries with them. Where no journal
+        // carries a folder's own entry, the folder that holds it is flushed too, last.
         const bool file_system_flushed =
             std::count(flushed.begin(), flushed.end(), "out (file system)") == 1;
-        const std::string last = file_system_flushed ? "out (file system)" : row.flushed.front();
+        const bool journals = journals_new_files_in(out);
+        const std::string folder = row.flushed.front();
+        const std::string holder = folder == "." ? ".."
+                                   : fs::path(folder).parent_path().empty()
+                                       ? "."
+                                       : fs::path(folder).parent_path().string();
+        const bool holder_flushed = !journals && !file_system_flushed;
+        const std::string last = file_system_flushed ? "out (file system)"
+                                 : holder_flushed    ? holder
+                                                     : folder;
         EXPECT_EQ(flushed.back(), last) << "the folder comes after its files";
         std::sort(flushed.begin(), flushed.end());
         std::vector<std::string> expected = row.flushed;
         if (row.size == 0 && file_system_flushed)
             expected = {"out (file system)"};
-        else if (row.size == 0 && journals_new_files_in(out))
+        else if (row.size == 0 && journals)
             expected.resize(1);
+        if (holder_flushed)
+            expected.push_back(holder);
+        std::sort(expected.begin(), expected.end());
         EXPECT_EQ(flushed, expected);
     }
 }

@@ -114,8 +114,7 @@ std::shared_ptr<folder_record> batch_files::entry_folder(const std::string& fold
     const std::shared_ptr<folder_record> opened = open_record(folder_part, path);
     if (!opened)
         return nullptr;
-    if (!opened->journals_new_files && !opened->flushes_file_system &&
-        !flush_its_parent(*opened, folder_part, path))
+    if (!opened->journals_new_files && !flush_its_parent(*opened, folder_part, path))
         return nullptr;
     // Reached another way, as "sub/..", the batch's own folder is checked as itself.
     if (opened->identity != identity_)
@@ -138,7 +137,8 @@ std::shared_ptr<folder_record> batch_files::open_record(const std::string& folde
 
 // A folder the batch did not make may be as new as another program's mkdir a moment ago, which
 // nobody flushed: without a journal to carry that entry, the folder and every file in it would be
-// lost in a power cut. Its parent is flushed with the group, once for all the folders it holds.
+// lost in a power cut. Its parent is flushed with the group, once for all the folders it holds,
+// or covered by the flush of its whole file system where the group gets one.
 bool batch_files::flush_its_parent(folder_record& folder, const std::string& folder_part,
                                    const std::string& path) {
     const std::string part = folder_part.empty() ? ".." : folder_part + "/..";
