@@ -6,10 +6,11 @@
 
 namespace {
 
-// What other programs may have waiting in memory for a flush of the whole file system still to be
-// short: a few milliseconds of a disk's writing, against a flush of the device's cache for each
-// empty file and folder.
-constexpr std::uint64_t quiet_bytes = 4 << 20;
+// What the system may hold unwritten for a flush of the whole file system still to be short: a
+// fraction of a second of a disk's writing, against a flush of the device's cache for each empty
+// file and folder of a group. The count is the whole system's, the batch's own metadata on its way
+// among it, since Linux tells no file system's own.
+constexpr std::uint64_t quiet_bytes = 32 << 20;
 
 constexpr std::chrono::milliseconds look_again{100};
 
