@@ -174,8 +174,10 @@ TEST(faults, a_low_limit_of_open_files_still_gets_every_file_flushed) {
             ::setrlimit(RLIMIT_NOFILE, &files);
             const flush_calls calls;
             generate_files(300, out.str(), "", 1, 1, "bin");
-            // Each file once, and the folder after each group of them.
+            // Each file once, and the folder after each group of them, with the folder that holds
+            // it where no journal carries the folder's own entry.
             auto flushed = calls.under(out.path);
+            std::erase(flushed, "..");
             const bool folder_last = !flushed.empty() && flushed.back() == ".";
             std::erase(flushed, ".");
             const std::set<std::string> distinct(flushed.begin(), flushed.end());
