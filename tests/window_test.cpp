@@ -18,6 +18,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
+#include <QSysInfo>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -651,6 +652,9 @@ TEST(window, the_success_box_opens_the_folder) {
 // Without a program that opens folders (no xdg-open on the PATH), the box says so instead of
 // nothing, naming the folder.
 TEST(window, the_success_box_says_when_it_cannot_open_the_folder) {
+    // Windows opens a folder through the shell, whatever the PATH holds.
+    if (QSysInfo::kernelType() != "linux")
+        GTEST_SKIP() << "a PATH without xdg-open leaves no launcher only on Linux";
     temp_folder out, empty_path;
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", QByteArray::fromStdString(empty_path.str()));
