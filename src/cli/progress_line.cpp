@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <fmt/format.h>
+#include <utility>
 
 namespace {
 
@@ -69,7 +70,8 @@ std::string fitted(const std::string& lead, const std::string& name, std::size_t
 std::string progress_line::update(const batch_progress& p, bool stopping, int columns) {
     const auto now = speed_meter::clock::now();
     meter_.note(now, p.batch_bytes_written);
-    const bool changed = stopping != stopping_shown_ || p.finishing != finishing_shown_;
+    const bool changed = stopping != stopping_shown_ || p.finishing != finishing_shown_ ||
+                         (redraw_ && columns != drawn_columns_);
     if (drawn_ && !changed && now - shown_ < (redraw_ ? terminal_every : log_every))
         return {};
     shown_ = now;
@@ -80,19 +82,40 @@ std::string progress_line::update(const batch_progress& p, bool stopping, int co
         return text(p, stopping, 0) + "\n";
     const std::string shown = text(p, stopping, static_cast<std::size_t>(std::max(columns, 2)));
     const std::size_t shown_width = width(shown);
-    std::string line = "\r" + shown;
-    if (erase_)
-        line += "\x1b[K";
-    else if (drawn_width_ > shown_width)
-        line += std::string(drawn_width_ - shown_width, ' ') + "\r" + shown;
+    std::string line = erase_ ? erased(columns) + shown : "\r" + shown;
+    if (!erase_ && drawn_width_ > shown_width)
+        line += std::string(drawn_width_ - shown_width, ' ');
     drawn_width_ = shown_width;
+    drawn_columns_ = columns;
+    return line + "\r";
+}
+
+std::string progress_line::clear(int columns) {
+    if (!redraw_ || !drawn_)
+        return "";
+    drawn_ = false;
+    const std::string line =
+        erase_ ? erased(columns) : "\r" + std::string(drawn_width_, ' ') + "\r";
+    drawn_width_ = 0;
     return line;
 }
 
-std::string progress_line::clear() const {
-    if (!redraw_ || !drawn_)
-        return "";
-    return erase_ ? "\r\x1b[K" : "\r" + std::string(drawn_width_, ' ') + "\r";
+// The row cleared from its start, and where the terminal was narrowed since the line was drawn,
+// the rows below that it may have wrapped the line onto, the cursor kept where it was. Clearing to
+// the end of the screen instead would, from its top row, push the whole screen into some
+// terminals' history, as tmux does.
+std::string progress_line::erased(int columns) const {
+    const std::size_t now = static_cast<std::size_t>(std::max(columns, 1));
+    const std::size_t rows_below =
+        columns < drawn_columns_ && drawn_width_ > 0 ? (drawn_width_ - 1) / now : 0;
+    if (rows_below == 0)
+        return "\r\x1b[K";
+    std::string line = "\r\x1b"
+                       "7";
+    for (std::size_t row = 0; row < rows_below; ++row)
+        line += "\x1b[B\x1b[K";
+    return line + "\x1b"
+                  "8\x1b[K";
 }
 
 std::string progress_line::text(const batch_progress& p, bool stopping, std::size_t columns) const {

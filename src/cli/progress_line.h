@@ -9,24 +9,29 @@
 
 class progress_line {
   public:
-    // On a terminal the line is drawn over itself, cleared with the sequence that clears the
-    // rest of a line where the terminal takes it and with blanks where not, and its names are
-    // quoted; in a log each update is a line of its own.
+    // On a terminal the line is drawn over itself, its names quoted, and the cursor rests at its
+    // start; with erase, each drawing first clears the row, and without, blanks clear what a
+    // longer line left. A terminal narrowed under the line may wrap it onto several rows, but
+    // keeps the cursor at the first, so that the next drawing clears the rows below it too. In a
+    // log each update is a line of its own.
     progress_line(bool redraw, bool erase) : redraw_(redraw), erase_(erase) {}
 
-    // What to write now for the batch as it stands, paced by time: nothing between updates. A
-    // line on a terminal fits in its columns as they are now, so that a resize is followed at
-    // the next update.
+    // What to write now for the batch as it stands, paced by time: nothing between updates, but
+    // at once when the terminal's width has changed. A line on a terminal fits in its columns
+    // as they are now.
     std::string update(const batch_progress& p, bool stopping, int columns);
 
-    // What takes the line away at the end, on a terminal.
-    std::string clear() const;
+    // What takes the line away, on a terminal of columns now: at the end, or before other
+    // words, after which the next update draws it anew.
+    std::string clear(int columns);
 
   private:
     std::string text(const batch_progress& p, bool stopping, std::size_t columns) const;
+    std::string erased(int columns) const;
 
     bool redraw_, erase_;
     std::size_t drawn_width_ = 0; // of the line on the terminal now, for blanks to clear it
+    int drawn_columns_ = 0;       // the terminal's width when it was drawn
     speed_meter meter_;
     speed_meter::clock::time_point shown_{};
     bool drawn_ = false, stopping_shown_ = false, finishing_shown_ = false;

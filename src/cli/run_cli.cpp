@@ -64,42 +64,45 @@ message run_batch(const cli_request& request, const stop_signals& stop, teller& 
         line.reset();
         json_line.emplace();
     }
-    std::optional<batch_progress> seen; // the latest progress, for the last JSON object
     const field_names names = names_of(request);
     batch_thread batch([&request, names](const progress_callback& told) {
         return generate_action(request.form, told, names, request.extras);
     });
-    std::int64_t to_make_safe = 0;
+    // The progress told last: the line is drawn again when the terminal's width changes between
+    // two, and the last JSON object tells it.
+    std::optional<batch_progress> told;
     for (int heard = 0; !batch.finished();) {
         std::this_thread::sleep_for(look_every);
         if (stop.requested() || out.reader_gone)
             batch.stop();
-        const auto told = batch.latest();
-        if (told) {
-            to_make_safe = told->files_to_make_safe;
-            seen = told;
-        }
-        if (told && json_line && !out.tell(stream::err, json_line->update(*told)))
+        auto latest = batch.latest();
+        if (latest)
+            told = latest;
+        if (latest && json_line && !out.tell(stream::err, json_line->update(*latest)))
             json_line.reset();
-        // A second request while the files are made safe changes nothing, and is told so.
+        const std::int64_t to_make_safe = told ? told->files_to_make_safe : 0;
+        // A second request while the files are made safe changes nothing, and is told so, on a
+        // row of its own.
         if (stop.heard() > std::max(heard, 1))
             out.tell(stream::err,
-                     fmt::format("{}: still making {} safe\u2026\n", program,
+                     fmt::format("{}{}: still making {} safe\u2026\n",
+                                 line ? line->clear(terminal_columns(stream::err)) : "", program,
                                  to_make_safe == 1  ? std::string("1 file")
                                  : to_make_safe > 1 ? fmt::format("{} files", to_make_safe)
                                                     : std::string("the complete files")));
         heard = std::max(heard, stop.heard());
+        // The width is read at every look, so that a resize is followed at once.
         if (told && line &&
             !out.tell(stream::err,
                       line->update(*told, batch.stop_asked(), terminal_columns(stream::err))))
             line.reset();
     }
     if (line)
-        out.tell(stream::err, line->clear());
-    if (const auto told = batch.latest())
-        seen = told;
-    if (json_line && seen)
-        out.tell(stream::err, json_line->last(*seen));
+        out.tell(stream::err, line->clear(terminal_columns(stream::err)));
+    if (auto latest = batch.latest())
+        told = std::move(latest);
+    if (json_line && told)
+        out.tell(stream::err, json_line->last(*told));
     return batch.outcome();
 }
 
