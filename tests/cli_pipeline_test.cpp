@@ -1,11 +1,13 @@
 // quelbrant-cli at the end of a pipeline: closed descriptors, outputs that fail or go away, names
-// that are not UTF-8, and what a failure leaves, told as facts a script reads.
+// that are not UTF-8, and what a failure leaves, told as facts a script reads, also with few
+// descriptors and beside other instances in the same folder.
 #include "cli_run.h"
 #include "own_disk.h"
 #include "temp_folder.h"
 
 #include <csignal>
 #include <cstdlib>
+#include <fmt/format.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -230,6 +232,96 @@ TEST(cli_pipeline, the_file_a_failing_write_leaves_is_named_with_how_far_it_got)
     const auto no_room = failed_on(full, {"-s", "2", "-e", "bin", "4"});
     EXPECT_EQ(no_room["reason"], "no_room");
     EXPECT_TRUE(no_room["not_safe"].empty()) << "a full disk's file is flushed as far as it got";
+}
+
+// The files one instance's outcome says it left: the first `files` names of its batch, all
+// complete, and the one a failure left behind.
+std::set<std::string> claimed(const nlohmann::json& told, const std::string& pattern) {
+    std::set<std::string> names;
+    for (int i = 1; i <= told["files"].get<int>(); ++i)
+        names.insert(fmt::format("{}{}.bin", pattern, i));
+    if (!told["left_behind"].is_null())
+        names.insert(fs::path(told["left_behind"]["path"].get<std::string>()).filename());
+    return names;
+}
+
+// What the folder holds is what the outcome says: every complete file whole and zero, the one a
+// failure left behind as far as the outcome says, named among those not safe, and the bytes of
+// them all.
+void expect_told_truly(const nlohmann::json& told, const fs::path& folder,
+                       const std::set<std::string>& names, std::uintmax_t size) {
+    std::uintmax_t bytes = 0;
+    for (const std::string& name : names) {
+        const fs::path file = folder / name;
+        ASSERT_TRUE(fs::exists(file)) << name;
+        bytes += fs::file_size(file);
+        EXPECT_TRUE(is_dense_zeros(file)) << name;
+        if (told["left_behind"].is_null() || told["left_behind"]["path"] != utf8_of(file)) {
+            EXPECT_EQ(fs::file_size(file), size) << name;
+            continue;
+        }
+        EXPECT_EQ(told["left_behind"]["bytes"], fs::file_size(file)) << name;
+        const auto& not_safe = told["not_safe"];
+        EXPECT_NE(std::find(not_safe.begin(), not_safe.end(), utf8_of(file)), not_safe.end())
+            << not_safe;
+    }
+    EXPECT_EQ(told["bytes"], bytes) << told;
+}
+
+// Out of descriptors at whichever step the limit reaches, the batch fails there, and says what
+// it left: the file it stopped in, under its own name, with how far it got, and the bytes of it.
+// Where the test's runner leaves descriptors open, the lowest limits leave the loader none, and
+// the program does not start.
+TEST(cli_pipeline, with_few_descriptors_the_outcome_is_what_the_folder_holds) {
+    bool stopped_in_a_file = false, succeeded = false;
+    for (int limit = 4; limit <= 32 && !succeeded; ++limit) {
+        SCOPED_TRACE(fmt::format("ulimit -n {}", limit));
+        temp_folder out;
+        const result ran = run_cli({"--json", "-s", "1", "-e", "bin", "3", out.str()},
+                                   {.before = {"prlimit", fmt::format("--nofile={}", limit)}});
+        if (ran.status == 127 && ran.out.empty())
+            continue;
+        const auto told = nlohmann::json::parse(ran.out);
+        EXPECT_EQ(ran.status, told["outcome"] == "success" ? 0 : 1) << ran.out << ran.err;
+        const std::set<std::string> names = claimed(told, "");
+        EXPECT_EQ(out.names(), names);
+        expect_told_truly(told, out.path, names, megabyte);
+        stopped_in_a_file = stopped_in_a_file || !told["left_behind"].is_null();
+        succeeded = told["outcome"] == "success";
+    }
+    EXPECT_TRUE(stopped_in_a_file) << "no limit ran out in the middle of a file";
+    EXPECT_TRUE(succeeded);
+}
+
+// Eight instances at once into one folder, their names meeting at different numbers ("a" makes
+// a11 as its eleventh file, "a1" as its first): each name is made by one of them, and each says
+// exactly which files it made, the others stopping at the first name already taken.
+TEST(cli_pipeline, eight_instances_in_one_folder_each_tell_what_they_made) {
+    temp_folder out;
+    const std::vector<std::string> patterns{"a", "a1", "a2", "a11", "a12", "a21", "a3", "a13"};
+    std::vector<std::unique_ptr<spawned>> running;
+    for (const std::string& pattern : patterns)
+        running.push_back(std::make_unique<spawned>(std::vector<std::string>{
+            "--json", "-p", pattern, "-s", "1", "-e", "bin", "30", out.str()}));
+    std::set<std::string> made;
+    for (std::size_t k = 0; k < patterns.size(); ++k) {
+        SCOPED_TRACE(patterns[k]);
+        const int status = running[k]->finish();
+        const auto told = nlohmann::json::parse(running[k]->out_text);
+        if (told["outcome"] == "success") {
+            EXPECT_EQ(status, 0);
+            EXPECT_EQ(told["files"], 30);
+        } else {
+            EXPECT_EQ(status, 1) << running[k]->err_text;
+            EXPECT_EQ(told["reason"], "exists") << told;
+            EXPECT_TRUE(told["left_behind"].is_null()) << told;
+        }
+        const std::set<std::string> names = claimed(told, patterns[k]);
+        expect_told_truly(told, out.path, names, megabyte);
+        for (const std::string& name : names)
+            EXPECT_TRUE(made.insert(name).second) << name << " is claimed twice";
+    }
+    EXPECT_EQ(out.names(), made);
 }
 
 } // namespace
