@@ -1,4 +1,4 @@
-// What the README, the manual page, --help and the completion say of quelbrant-cli is what it
+// What the READMEs, the manual page, --help and the completion say of quelbrant-cli is what it
 // does: every example makes the names it shows, and all of them know the same options.
 #include "cli_run.h"
 #include "temp_folder.h"
@@ -26,6 +26,10 @@ std::vector<std::string> examples() {
     std::istringstream readme(text_of(QUELBRANT_SOURCE "/README.md"));
     for (std::string line; std::getline(readme, line);)
         if (line.starts_with("    quelbrant-cli") || line.starts_with("    out=$(quelbrant-cli"))
+            found.push_back(line.substr(4));
+    std::istringstream windows(text_of(QUELBRANT_SOURCE "/data/README-windows.txt"));
+    for (std::string line; std::getline(windows, line);)
+        if (line.starts_with("    quelbrant-cli"))
             found.push_back(line.substr(4));
     std::istringstream manual(text_of(QUELBRANT_SOURCE "/data/quelbrant-cli.1"));
     bool in_examples = false;
@@ -56,6 +60,8 @@ const example every_example[] = {
      {"quota-test/1.bin", "quota-test/2.bin"},
      true},
     {"quelbrant-cli -s 1024 -e img 1 /media/stick", {"stick/1.img"}},
+    {R"(quelbrant-cli -P -p "up-{i}" --min 1 --max 5 -e bin 100 C:\Temp\uploads)",
+     {"C:/Temp/uploads/up-1.bin", "C:/Temp/uploads/up-100.bin"}},
     {"quelbrant-cli -qP -p 'up-{i}' --min 1 --max 5 -e bin 100 ~/ci/uploads",
      {"ci/uploads/up-1.bin", "ci/uploads/up-100.bin"}},
     {"quelbrant-cli --json -s 1024 -e img 1 /mnt/stick", {"stick/1.img"}},
@@ -96,6 +102,9 @@ TEST(cli_docs, every_example_makes_the_names_it_shows) {
                                                  home.str() + "/stick");
         if (!row.shrunk_to.empty())
             command = std::regex_replace(command, std::regex("-s \\w+"), "-s " + row.shrunk_to);
+        // A Windows folder, as the shell here would name it.
+        command =
+            std::regex_replace(command, std::regex(R"(C:\\Temp\\uploads)"), "C:/Temp/uploads");
         const std::string shell =
             "cd '" + home.str() + "' && HOME='" + home.str() + "' RUNNER_TEMP='" + home.str() +
             "' PATH='" QUELBRANT_CLI_FOLDER ":'\"$PATH\" bash -c '" +
