@@ -212,6 +212,30 @@ TEST(cli_pipeline, counts_are_of_the_files_left_after_a_late_failure) {
     EXPECT_EQ(std::distance(fs::directory_iterator(disk.mount_point), {}), 3);
 }
 
+// A folder whose flush fails may lose the entries of every file in it: each is named, and a power
+// cut takes exactly those, whether the folder is the batch's own or one its pattern leads into.
+TEST(cli_pipeline, a_folder_whose_flush_fails_has_each_of_its_files_named) {
+    for (const bool own : {true, false}) {
+        SCOPED_TRACE(own ? "the batch's own folder" : "a folder of the pattern");
+        power_cut_disk disk({"--fail-fsync=sub"});
+        if (!disk.mounted)
+            GTEST_SKIP() << "needs root and /dev/fuse";
+        fs::create_directory(disk.mount_point / "sub");
+        disk.tell("settle");
+        const std::string folder = utf8_of(own ? disk.mount_point / "sub" : disk.mount_point);
+        const result ran =
+            run_cli({"--json", "-p", own ? "{i}" : "sub/{i}", "-s", "1", "-e", "bin", "3", folder});
+        EXPECT_EQ(ran.status, 1) << ran.out << ran.err;
+        const auto told = nlohmann::json::parse(ran.out);
+        EXPECT_EQ(told["reason"], "device");
+        const std::string sub = utf8_of(disk.mount_point / "sub");
+        EXPECT_EQ(told["not_safe"],
+                  nlohmann::json::array({sub + "/1.bin", sub + "/2.bin", sub + "/3.bin"}));
+        disk.tell("cut");
+        EXPECT_TRUE(fs::is_empty(disk.mount_point / "sub"));
+    }
+}
+
 // A write the device refuses leaves its file as far as it got, named with how far, and not safe.
 TEST(cli_pipeline, the_file_a_failing_write_leaves_is_named_with_how_far_it_got) {
     power_cut_disk disk({"--capacity=5", "--full-errno=5"});
@@ -273,6 +297,10 @@ void expect_told_truly(const nlohmann::json& told, const fs::path& folder,
 // Where the test's runner leaves descriptors open, the lowest limits leave the loader none, and
 // the program does not start.
 TEST(cli_pipeline, with_few_descriptors_the_outcome_is_what_the_folder_holds) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own: short of them, its "
+                    "checks of memory fail and report errors that are not the program's";
+#endif
     bool stopped_in_a_file = false, succeeded = false;
     for (int limit = 4; limit <= 32 && !succeeded; ++limit) {
         SCOPED_TRACE(fmt::format("ulimit -n {}", limit));

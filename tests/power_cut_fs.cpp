@@ -12,7 +12,8 @@
 // With --journal, a folder's flush keeps its new files too, with what their own flushes kept of
 // their data, as the journal of ext4, XFS or btrfs carries new inodes with their entries.
 // --capacity makes the disk that small, and a write beyond it fails with errno N (ENOSPC unless
-// told): a FUSE FAT driver says EPERM. --fail-fsync fails every flush of a file so named with EIO.
+// told): a FUSE FAT driver says EPERM. --fail-fsync fails every flush of a file or folder so named
+// with EIO.
 // --slow-after makes the disk write at --slow-rate once it has taken that much, as a USB stick
 // does once its cache is full. --hold-after holds the write that takes the disk past that much,
 // as a device that stalls does, until the test lets it go: the file system says so by a byte on
@@ -381,6 +382,10 @@ int flush_dir(const char* path, int, fuse_file_info*) {
     const auto at = find(path);
     if (!at || !at->folder)
         return -ENOENT;
+    if (!state.fail_fsync.empty() && place_of(path).second == state.fail_fsync) {
+        state.failed = true;
+        return -EIO;
+    }
     if (state.failed && state.lie_after_failure)
         return 0;
     at->kept_entries = at->entries;
