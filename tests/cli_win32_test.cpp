@@ -2,6 +2,7 @@
 // from a pipe, and Ctrl+Break from the console it shares.
 #include "temp_folder.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
@@ -74,6 +75,94 @@ TEST(cli_on_windows, an_argument_that_is_not_utf16_is_refused_with_its_position)
                                      "surrogate at character 3\n"))
         << done.out;
     EXPECT_TRUE(out.names().empty());
+}
+
+// A console screen buffer of the test's own, without virtual-terminal processing, as a console of
+// an older Windows or an older program's starts.
+struct console_buffer {
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    console_buffer() {
+        SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+        handle = ::CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE,
+                                             FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
+                                             CONSOLE_TEXTMODE_BUFFER, nullptr);
+        DWORD mode = 0;
+        if (handle != INVALID_HANDLE_VALUE && !::GetConsoleMode(handle, &mode)) {
+            ::CloseHandle(handle);
+            handle = INVALID_HANDLE_VALUE;
+        }
+        if (handle != INVALID_HANDLE_VALUE)
+            ::SetConsoleMode(handle, mode & ~DWORD{ENABLE_VIRTUAL_TERMINAL_PROCESSING});
+    }
+    ~console_buffer() {
+        if (handle != INVALID_HANDLE_VALUE)
+            ::CloseHandle(handle);
+    }
+    DWORD mode() const {
+        DWORD mode = 0;
+        ::GetConsoleMode(handle, &mode);
+        return mode;
+    }
+    // Every character the buffer shows, row after row.
+    std::wstring shown() const {
+        CONSOLE_SCREEN_BUFFER_INFO info{};
+        ::GetConsoleScreenBufferInfo(handle, &info);
+        std::wstring text(static_cast<std::size_t>(info.dwSize.X) * info.dwSize.Y, L' ');
+        DWORD read = 0;
+        ::ReadConsoleOutputCharacterW(handle, text.data(), static_cast<DWORD>(text.size()), {0, 0},
+                                      &read);
+        return text.substr(0, read);
+    }
+};
+
+bool under_wine() {
+    return ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
+// The progress on a console: virtual-terminal processing turned on, so that the sequences that
+// clear the line are obeyed and never shown as text. Wine's console keeps every sequence as text
+// whatever its mode, so under Wine only the switch is seen; and it has a console only on a
+// terminal, where this test runs again with QUELBRANT_NEEDS_CONSOLE set.
+TEST(cli_on_windows, progress_on_a_console_turns_on_virtual_terminal_processing) {
+    console_buffer console;
+    if (console.handle == INVALID_HANDLE_VALUE) {
+        ASSERT_EQ(std::getenv("QUELBRANT_NEEDS_CONSOLE"), nullptr) << "no console";
+        GTEST_SKIP() << "no console to make a screen buffer in";
+    }
+    ASSERT_EQ(console.mode() & ENABLE_VIRTUAL_TERMINAL_PROCESSING, 0u);
+    temp_folder out;
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    HANDLE read_end = nullptr, write_end = nullptr;
+    ::CreatePipe(&read_end, &write_end, &inherited, 0);
+    ::SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = write_end;
+    startup.hStdError = console.handle;
+    std::wstring line =
+        L"\"" + std::wstring(QUELBRANT_CLI) + L"\" 40 \"" + out.path.wstring() + L"\" -s 4 -e bin";
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                                 &startup, &process));
+    ::CloseHandle(write_end);
+    std::string said;
+    char buffer[4096];
+    for (DWORD n = 0; ::ReadFile(read_end, buffer, sizeof buffer, &n, nullptr) && n > 0;)
+        said.append(buffer, n);
+    ::WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD status = 1;
+    ::GetExitCodeProcess(process.hProcess, &status);
+    for (HANDLE handle : {read_end, process.hProcess, process.hThread})
+        ::CloseHandle(handle);
+    EXPECT_EQ(status, 0u) << said;
+    EXPECT_NE(console.mode() & ENABLE_VIRTUAL_TERMINAL_PROCESSING, 0u);
+    EXPECT_NE(said.find("40 files generated"), std::string::npos) << said;
+    if (under_wine())
+        return;
+    const std::wstring shown = console.shown();
+    EXPECT_EQ(shown.find(L"[K"), std::wstring::npos);
+    EXPECT_EQ(shown.find(L'\x1b'), std::wstring::npos);
 }
 
 // Ctrl+Break reaches a program of a process group of its own, which Wine may not pass on.
