@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <random>
 #include <thread>
@@ -20,12 +21,27 @@ void wait_for_files(const temp_folder& out, std::size_t count) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
+// Waits until a signal sent to the process is no longer pending: taken by its handler. Two
+// signals pending at once are delivered lowest first, whichever was sent first, as they may be on
+// a busy machine that has not run the program in between.
+void wait_until_taken(pid_t pid, int signal) {
+    for (;; std::this_thread::sleep_for(std::chrono::milliseconds(1))) {
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        std::string line;
+        while (std::getline(status, line) && !line.starts_with("ShdPnd:")) {
+        }
+        if (!line.starts_with("ShdPnd:") ||
+            (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1) & 1) == 0)
+            return;
+    }
+}
+
 TEST(cli_stop, ends_by_the_first_signal_and_tells_a_second_that_it_changes_nothing) {
     temp_folder out;
     spawned cli({"300", out.str(), "-s", "4", "-e", "bin"});
     wait_for_files(out, 3);
     ::kill(cli.pid, SIGTERM);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    wait_until_taken(cli.pid, SIGTERM);
     ::kill(cli.pid, SIGINT);
     EXPECT_EQ(cli.finish(), 128 + SIGTERM) << cli.err_text;
     EXPECT_TRUE(cli.signalled) << "ended by the signal, so that a calling shell stops too";
