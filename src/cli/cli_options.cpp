@@ -266,8 +266,8 @@ replaced.
 {}
 Short options may be grouped (-qP), a long one abbreviated (--pat); a value
 follows its option (-s 5, -s5, --size=5). Options may come before or after
-COUNT and FOLDER; after --, every argument is an operand, so that a FOLDER or
-a negative COUNT may begin with '-'.
+COUNT and FOLDER; after --, every argument is an operand, so that a FOLDER may
+begin with '-'.
 
 Examples:
   quelbrant-cli -P -p 'up-{{i}}' -s 2 -e bin 3 uploads
