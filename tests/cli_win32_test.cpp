@@ -17,12 +17,13 @@ struct ran {
     std::string out; // standard output and standard error, as bytes
 };
 
-// Starts the program with a command line quoted as Windows splits it, its output on a pipe.
+// Starts the program with a command line quoted as Windows splits it, its output on a pipe, and
+// its standard error there too unless another handle is given for it.
 struct started {
     PROCESS_INFORMATION process{};
     HANDLE output = nullptr;
 
-    started(const std::wstring& arguments, DWORD flags = 0) {
+    started(const std::wstring& arguments, DWORD flags = 0, HANDLE error = nullptr) {
         SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
         HANDLE write_end = nullptr;
         ::CreatePipe(&output, &write_end, &inherited, 0);
@@ -30,7 +31,8 @@ struct started {
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         startup.dwFlags = STARTF_USESTDHANDLES;
-        startup.hStdOutput = startup.hStdError = write_end;
+        startup.hStdOutput = write_end;
+        startup.hStdError = error ? error : write_end;
         std::wstring line = L"\"" + std::wstring(QUELBRANT_CLI) + L"\" " + arguments;
         ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr,
                          &startup, &process);
@@ -131,33 +133,11 @@ TEST(cli_on_windows, progress_on_a_console_turns_on_virtual_terminal_processing)
     }
     ASSERT_EQ(console.mode() & ENABLE_VIRTUAL_TERMINAL_PROCESSING, 0u);
     temp_folder out;
-    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
-    HANDLE read_end = nullptr, write_end = nullptr;
-    ::CreatePipe(&read_end, &write_end, &inherited, 0);
-    ::SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = write_end;
-    startup.hStdError = console.handle;
-    std::wstring line =
-        L"\"" + std::wstring(QUELBRANT_CLI) + L"\" 40 \"" + out.path.wstring() + L"\" -s 4 -e bin";
-    PROCESS_INFORMATION process{};
-    ASSERT_TRUE(::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                                 &startup, &process));
-    ::CloseHandle(write_end);
-    std::string said;
-    char buffer[4096];
-    for (DWORD n = 0; ::ReadFile(read_end, buffer, sizeof buffer, &n, nullptr) && n > 0;)
-        said.append(buffer, n);
-    ::WaitForSingleObject(process.hProcess, INFINITE);
-    DWORD status = 1;
-    ::GetExitCodeProcess(process.hProcess, &status);
-    for (HANDLE handle : {read_end, process.hProcess, process.hThread})
-        ::CloseHandle(handle);
-    EXPECT_EQ(status, 0u) << said;
+    const ran done =
+        started(L"40 \"" + out.path.wstring() + L"\" -s 4 -e bin", 0, console.handle).finish();
+    EXPECT_EQ(done.status, 0u) << done.out;
     EXPECT_NE(console.mode() & ENABLE_VIRTUAL_TERMINAL_PROCESSING, 0u);
-    EXPECT_NE(said.find("40 files generated"), std::string::npos) << said;
+    EXPECT_NE(done.out.find("40 files generated"), std::string::npos) << done.out;
     if (under_wine())
         return;
     const std::wstring shown = console.shown();

@@ -95,7 +95,7 @@ std::string progress_line::clear(int columns) {
         return "";
     drawn_ = false;
     const std::string line =
-        erase_ ? erased(columns) : "\r" + std::string(drawn_width_, ' ') + "\r";
+        erase_ ? erased(columns) : fmt::format("\r{}\r", std::string(drawn_width_, ' '));
     drawn_width_ = 0;
     return line;
 }

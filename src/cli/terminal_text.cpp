@@ -68,7 +68,7 @@ bool needs_quoting(std::string_view name) {
 }
 
 std::string quoted_for_terminal(std::string_view name) {
-    return needs_quoting(name) ? "'" + inside_quotes(name) + "'" : std::string(name);
+    return needs_quoting(name) ? fmt::format("'{}'", inside_quotes(name)) : std::string(name);
 }
 
 std::string for_terminal(std::string text, std::vector<std::string> names) {
@@ -79,7 +79,7 @@ std::string for_terminal(std::string text, std::vector<std::string> names) {
         if (name.empty() || !needs_quoting(name))
             continue;
         const std::string shown = shown_text(name);
-        replace_all(text, "'" + shown + "'", "'" + inside_quotes(shown) + "'");
+        replace_all(text, fmt::format("'{}'", shown), fmt::format("'{}'", inside_quotes(shown)));
         replace_all(text, shown, quoted_for_terminal(shown));
     }
     std::string out;
