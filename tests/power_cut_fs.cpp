@@ -8,7 +8,7 @@
 // answered ENOSYS would have the kernel take over and call every flush a success.
 //   power_cut_fs <mount point> [--journal] [--capacity=MiB] [--full-errno=N] [--fail-fsync=NAME]
 //                [--lie-after-failure] [--slow-after=MiB --slow-rate=KiB/s]
-//                [--hold-after=MiB --hold-fd=N] [--allow-other]
+//                [--hold-after=MiB --hold-fd=N] [--read-only-at=NAME] [--allow-other]
 // With --journal, a folder's flush keeps its new files too, with what their own flushes kept of
 // their data, as the journal of ext4, XFS or btrfs carries new inodes with their entries.
 // --capacity makes the disk that small, and a write beyond it fails with errno N (ENOSPC unless
@@ -18,6 +18,9 @@
 // does once its cache is full. --hold-after holds the write that takes the disk past that much,
 // as a device that stalls does, until the test lets it go: the file system says so by a byte on
 // the socket --hold-fd names, and waits for a byte back (or the socket's end) before it answers.
+// --read-only-at turns the disk read-only when a file so named is made: that and every later change
+// fails with EROFS, and counts as a failure for --lie-after-failure, as ext4 does once its journal
+// has met a failing device through another program's sync.
 // --allow-other lets users other than the one who mounted it in, as a desktop's disk does.
 #define FUSE_USE_VERSION 31
 
@@ -62,7 +65,15 @@ struct disk {
     bool journal = false;
     bool lie_after_failure = false, failed = false;
     bool dead = false;
+    std::string read_only_at;
+    bool read_only = false;
 } state;
+
+// What a change is answered while the disk cannot take one: EIO without power, EROFS once it has
+// turned read-only; 0 otherwise.
+int refusal() {
+    return state.dead ? -EIO : state.read_only ? -EROFS : 0;
+}
 
 std::shared_ptr<node> make_node(bool folder, mode_t mode) {
     auto made = std::make_shared<node>();
@@ -225,9 +236,11 @@ int read_dir(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, fuse_f
 }
 
 int add_entry(const char* path, bool folder, mode_t mode) {
-    if (state.dead)
-        return -EIO;
     const auto [parent, name] = place_of(path);
+    if (!state.read_only_at.empty() && name == state.read_only_at)
+        state.read_only = state.failed = true;
+    if (const int refused = refusal())
+        return refused;
     if (!parent)
         return -ENOENT;
     if (parent->entries.count(name))
@@ -279,8 +292,8 @@ void hold_once(std::uint64_t count) {
 int on_write(const char* path, const char* buffer, size_t size, off_t offset, fuse_file_info*) {
     if (std::strcmp(path, control) == 0)
         return command(std::string(buffer, size)) == 0 ? static_cast<int>(size) : -EINVAL;
-    if (state.dead)
-        return -EIO;
+    if (const int refused = refusal())
+        return refused;
     const auto at = find(path);
     if (!at)
         return -ENOENT;
@@ -307,8 +320,8 @@ int on_write(const char* path, const char* buffer, size_t size, off_t offset, fu
 int on_truncate(const char* path, off_t size, fuse_file_info*) {
     if (std::strcmp(path, control) == 0)
         return 0;
-    if (state.dead)
-        return -EIO;
+    if (const int refused = refusal())
+        return refused;
     const auto at = find(path);
     if (!at)
         return -ENOENT;
@@ -319,8 +332,8 @@ int on_truncate(const char* path, off_t size, fuse_file_info*) {
 }
 
 int remove_entry(const char* path, bool folder) {
-    if (state.dead)
-        return -EIO;
+    if (const int refused = refusal())
+        return refused;
     const auto [parent, name] = place_of(path);
     const auto at = parent ? parent->entries.find(name) : decltype(parent->entries.end()){};
     if (!parent || at == parent->entries.end())
@@ -343,8 +356,8 @@ int on_rmdir(const char* path) {
 }
 
 int on_rename(const char* from, const char* to, unsigned int flags) {
-    if (state.dead)
-        return -EIO;
+    if (const int refused = refusal())
+        return refused;
     const auto [from_parent, from_name] = place_of(from);
     const auto [to_parent, to_name] = place_of(to);
     if (!from_parent || !to_parent || !from_parent->entries.count(from_name))
@@ -449,6 +462,7 @@ int main(int argc, char** argv) {
     if (const std::string full = option(argc, argv, "--full-errno"); !full.empty())
         state.full_errno = std::stoi(full);
     state.fail_fsync = option(argc, argv, "--fail-fsync");
+    state.read_only_at = option(argc, argv, "--read-only-at");
     if (const std::string after = option(argc, argv, "--slow-after"); !after.empty())
         state.slow_after = std::stoull(after) << 20;
     if (const std::string rate = option(argc, argv, "--slow-rate"); !rate.empty())

@@ -162,6 +162,7 @@ const cut_case cut_cases[] = {
     {"flushes_that_lie_after_a_failure", 5, "", 1, 1, {}, go_on, {"--fail-fsync=3.bin", "--lie-after-failure"}, "Cannot write"},
     {"removals_that_lying_flushes_undo", 5, "", 1, 1, {}, kept_before_finishing, {"--fail-fsync=2.bin", "--lie-after-failure"}, "Cannot write"},
     {"into_a_fresh_sub_folder", 20, "sub/{i}", 0, 1, {}, go_on, {}, "", false, {"sub"}},
+    {"a_disk_that_turns_read_only_and_lies", 5, "", 0, 1, {}, go_on, {"--read-only-at=4.bin", "--lie-after-failure"}, "Cannot create"},
 };
 // clang-format on
 

@@ -1,5 +1,6 @@
 #include "batch_failure.h"
 
+#include "file_error.h"
 #include "generate_error.h"
 
 batch_failure failure_of(const std::exception& e) {
@@ -8,7 +9,7 @@ batch_failure failure_of(const std::exception& e) {
                     : dynamic_cast<const device_failure*>(&e) ? kind::device
                     : dynamic_cast<const name_exists*>(&e)    ? kind::exists
                                                               : kind::other;
-    return {of, e.what()};
+    return {of, e.what(), dynamic_cast<const read_only_refusal*>(&e) != nullptr};
 }
 
 void raise(batch_failure::kind of, const std::string& message,

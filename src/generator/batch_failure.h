@@ -12,6 +12,8 @@ struct batch_failure {
     enum class kind { other, no_room, device, exists };
     kind of = kind::other;
     std::string text;
+    // Refused as read-only: after it no flush is trusted, as after a failing device's.
+    bool read_only = false;
 };
 
 // The failure that e is, by its type.

@@ -25,7 +25,8 @@ bool batch_safety::attempt(file_record* file, const std::function<void()>& step)
 }
 
 bool batch_safety::note(file_record* file, batch_failure failure) {
-    device_failed_ = device_failed_ || failure.of == batch_failure::kind::device;
+    device_failed_ =
+        device_failed_ || failure.of == batch_failure::kind::device || failure.read_only;
     const bool first = !stopped_;
     if (file && failure.of == batch_failure::kind::no_room && file->held != no_file) {
         file->reached = file_record::stage::complete;

@@ -18,6 +18,9 @@ void fail_because(std::string_view operation, const std::string& path, std::stri
 void fail(std::string_view operation, const std::string& path, int error) {
     if (operation == "create" && error == EEXIST)
         throw name_exists(failure_text(operation, path, std::generic_category().message(error)));
+    if (error == EROFS)
+        throw read_only_refusal(
+            failure_text(operation, path, std::generic_category().message(error)));
     fail_because(operation, path, std::generic_category().message(error));
 }
 

@@ -22,6 +22,14 @@ struct write_refused : generate_error {
     std::int64_t written;
 };
 
+// A change the file system refused as read-only. ext4 turns so on its own when its journal meets a
+// failing device, also through another program's flush before the batch's own, and then answers
+// later flushes with success: after one, no flush proves anything, as after a device_failure. A
+// volume mounted read-only refuses so too, and that is no failing device.
+struct read_only_refusal : generate_error {
+    using generate_error::generate_error;
+};
+
 // "Cannot <operation> '<path>': <reason>", the path shown as messages show it.
 std::string failure_text(std::string_view operation, const std::string& path,
                          std::string_view reason);
