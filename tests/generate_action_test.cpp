@@ -1,7 +1,6 @@
 #include "generate_action.h"
 #include "generator.h"
 #include "platform.h"
-#include "preview.h"
 #include "temp_folder.h"
 
 #include <cerrno>
@@ -149,65 +148,6 @@ TEST(generate_action, the_closing_box_sums_the_batch_up_with_its_first_and_last_
         << sum;
     EXPECT_EQ(generate_action({"0", out.str(), "", "1", "1", "txt"}).summary, "");
     EXPECT_EQ(generate_action({"3", "", "", "1", "1", "txt"}).summary, "");
-}
-
-// What the line under the form says before any press; "<out>" stands for the row's folder.
-struct preview_case {
-    const char* name;
-    form_texts form;
-    std::string says;
-};
-
-const preview_case previews[] = {
-    {"first_and_last_names",
-     {"40", "<out>", "report-{i}", "1", "1", "txt"},
-     "<out>/report-1.txt \u2026 report-40.txt"},
-    {"drawn_extension",
-     {"2", "<out>", "f", "1", "1", "Random"},
-     "<out>/f1.<drawn> \u2026 f2.<drawn>"},
-    {"pattern_taken_as_it_stands",
-     {"2", "<out>", "clip-{i:03}", "1", "1", "zip"},
-     "<out>/clip-{i:03}1.zip \u2026 clip-{i:03}2.zip\n'clip-{i:03}' has no plain {i}, so it is "
-     "taken as it stands, with the number after it."},
-    {"pattern_error",
-     {"2", "<out>", "{i}-{n}", "1", "1", "zip"},
-     "The file name pattern '{i}-{n}' has the unknown field '{n}'; only {i}, the file's number, "
-     "may be used."},
-    {"number_error",
-     {"x", "<out>", "", "1", "1", "zip"},
-     "Number of files: 'x' is not a whole number."},
-    {"name_taken",
-     {"3", "<out>", "", "1", "1", "txt"},
-     "<out>/1.txt \u2026 3.txt\n'<out>/2.txt' already exists: the batch would stop there."},
-    {"drawn_name_taken",
-     {"3", "<out>", "", "1", "1", "Random"},
-     "<out>/1.<drawn> \u2026 3.<drawn>\n'<out>/2.txt' already exists: the batch would stop there."},
-    {"no_folder", {"3", "", "", "1", "1", "txt"}, "Please select a folder."},
-};
-
-void PrintTo(const preview_case& row, std::ostream* os) {
-    *os << row.name;
-}
-
-class preview : public testing::TestWithParam<preview_case> {};
-
-TEST_P(preview, says_what_a_press_would_make) {
-    temp_folder out;
-    std::ofstream(out.path / "2.txt") << "taken";
-    form_texts form = GetParam().form;
-    if (form.folder == "<out>")
-        form.folder = out.str();
-    EXPECT_EQ(preview_of(form), filled_in(GetParam().says, out.str()));
-}
-
-INSTANTIATE_TEST_SUITE_P(forms, preview, testing::ValuesIn(previews),
-                         [](const auto& row) { return std::string(row.param.name); });
-
-TEST(preview, says_when_the_batch_cannot_fit) {
-    temp_folder out;
-    const std::string says = preview_of({"1000000", out.str(), "", "1000", "1000000", "bin"});
-    EXPECT_NE(says.find("\nThe batch may take up to "), std::string::npos) << says;
-    EXPECT_NE(says.find(" MB free."), std::string::npos) << says;
 }
 
 } // namespace

@@ -6,22 +6,11 @@
 
 std::vector<stop_case> stop_cases() {
     return {
-        {"window_closed",
-         [](QWidget* root) {
-             root->close();
-         }},
-        {"sigterm",
-         [](QWidget*) {
-             std::raise(SIGTERM);
-         }},
-        {"sigint",
-         [](QWidget*) {
-             std::raise(SIGINT);
-         }},
-        {"sighup",
-         [](QWidget*) {
-             std::raise(SIGHUP);
-         }},
+        {"window_closed", [](QWidget* root) { root->close(); }, false},
+        {"application_quit", quit_the_application, true},
+        {"sigterm", [](QWidget*) { std::raise(SIGTERM); }, true},
+        {"sigint", [](QWidget*) { std::raise(SIGINT); }, true},
+        {"sighup", [](QWidget*) { std::raise(SIGHUP); }, true},
     };
 }
 

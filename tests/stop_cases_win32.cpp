@@ -24,18 +24,12 @@ qintptr delivered(UINT message, WPARAM wparam) {
 } // namespace
 
 std::vector<stop_case> stop_cases() {
-    return {{"window_closed",
-             [](QWidget* root) {
-                 root->close();
-             }},
+    return {{"window_closed", [](QWidget* root) { root->close(); }, false},
+            {"application_quit", quit_the_application, true},
+            // Answered once the batch has stopped and made its files safe.
             {"session_ending",
-             [](QWidget*) {
-                 EXPECT_EQ(delivered(WM_QUERYENDSESSION, 0), FALSE)
-                     << "not yet: the batch stops first";
-             }},
-            {"session_ended", [](QWidget*) {
-                 delivered(WM_ENDSESSION, TRUE);
-             }}};
+             [](QWidget*) { EXPECT_EQ(delivered(WM_QUERYENDSESSION, 0), TRUE); }, true},
+            {"session_ended", [](QWidget*) { delivered(WM_ENDSESSION, TRUE); }, true}};
 }
 
 bool stopping_ends_the_program_as_usual() {

@@ -1,6 +1,6 @@
 #include "generator_window.h"
+#include "shown_window.h"
 #include "start_gui.h"
-#include "stop_cases.h"
 #include "temp_folder.h"
 
 #include <QAccessible>
@@ -40,9 +40,6 @@ struct opened_urls : QObject {
 
 namespace {
 
-// How long a wait for the window lasts before the test gives up, in milliseconds: no bound on
-// how fast the window is, only an end to a wait for what never comes, however busy the machine.
-constexpr int until_it_happens = 10 * 60 * 1000;
 
 const QString hint = QString::fromUtf8(placeholder_text.data(), placeholder_text.size());
 
@@ -51,51 +48,6 @@ bool is_grey(QColor colour) {
     return colour.red() == colour.green() && colour.green() == colour.blue() && colour.red() > 80 &&
            colour.red() < 180;
 }
-
-// The real window, shown and active, with dialogs that record instead of blocking.
-struct shown_window {
-    std::vector<message> messages;
-    // Whether a progress dialog was still there when each message was shown.
-    std::vector<bool> progress_left;
-    QString folder_choice;
-    int chooser_opened = 0;
-    std::chrono::milliseconds progress_delay;
-    generator_window w = build_window({
-        [this](QWidget* parent, const message& shown) {
-            messages.push_back(shown);
-            progress_left.push_back(!parent->findChildren<QProgressDialog*>().isEmpty());
-        },
-        [this](QWidget*) {
-            ++chooser_opened;
-            return folder_choice;
-        },
-        progress_delay,
-    });
-
-    explicit shown_window(std::chrono::milliseconds delay = std::chrono::milliseconds(500))
-        : progress_delay(delay) {
-        w.root->show();
-        w.root->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(w.root.get(), until_it_happens));
-    }
-    form_fields& form() { return w.form; }
-    // The colour the pattern field draws its text in, and the window's colour for typed text.
-    QColor pattern_colour() { return form().name_pattern_entry->palette().color(QPalette::Text); }
-    QColor text_colour() { return w.root->palette().color(QPalette::Text); }
-    // Types a batch into the form: count, folder, sizes and extension; the pattern stays.
-    void fill(const std::string& count, const std::string& folder, const std::string& min_size,
-              const std::string& max_size, const QString& ext) {
-        form().num_files_var->setText(QString::fromStdString(count));
-        form().folder_var->setText(QString::fromStdString(folder));
-        form().min_size_var->setText(QString::fromStdString(min_size));
-        form().max_size_var->setText(QString::fromStdString(max_size));
-        form().ext_selector->setCurrentText(ext);
-    }
-    void focus(QWidget* field) {
-        field->setFocus(Qt::TabFocusReason);
-        ASSERT_TRUE(field->hasFocus());
-    }
-};
 
 TEST(window, starts_with_the_defaults) {
     shown_window app;
@@ -219,10 +171,11 @@ TEST(window, the_line_under_the_form_says_what_a_press_would_make) {
     const QString expected = QString::fromStdString(out.str()) +
                              "/clip-{i:03}1.zip \u2026 clip-{i:03}40.zip\n'clip-{i:03}' has no "
                              "plain {i}, so it is taken as it stands, with the number after it.";
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return app.w.preview_line->text() == expected; }, until_it_happens))
-        << app.w.preview_line->text().toStdString();
-    EXPECT_EQ(app.w.preview_line->accessibleName(), "Preview: " + expected);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return app.w.preview_line->accessibleName() == "Preview: " + expected; },
+        until_it_happens))
+        << app.w.preview_line->accessibleName().toStdString();
+    EXPECT_LE(app.w.preview_line->text().count('\n'), 2) << "at most three lines";
     EXPECT_TRUE(app.messages.empty()) << "nothing was pressed";
     EXPECT_TRUE(out.names().empty()) << "nothing was made";
 }
@@ -538,36 +491,6 @@ TEST(window, return_in_a_field_or_on_the_button_presses_generate_once) {
     QTest::keyClick(app.w.root.get(), Qt::Key_Q, Qt::ControlModifier);
     EXPECT_FALSE(app.w.root->isVisible()) << "Ctrl+Q closes the window when no batch runs";
 }
-
-class stopped_from_outside : public testing::TestWithParam<stop_case> {};
-
-TEST_P(stopped_from_outside, ends_the_batch_as_cancel_does_without_a_message) {
-    temp_folder out;
-    shown_window app(std::chrono::milliseconds(0));
-    // Long enough that the stop comes while the batch runs, however busy the machine.
-    app.fill("1000", out.str(), "1", "1", "zip");
-    QTimer outside;
-    QObject::connect(&outside, &QTimer::timeout, &outside, [&] {
-        if (out.names().size() < 3)
-            return;
-        GetParam().stop(app.w.root.get());
-        outside.stop();
-    });
-    outside.start(0);
-    QTest::mouseClick(app.w.generate_button, Qt::LeftButton);
-
-    EXPECT_TRUE(app.messages.empty());
-    EXPECT_FALSE(app.w.root->isVisible()) << "the program ends";
-    const std::size_t complete = out.names().size();
-    EXPECT_GE(complete, 2u); // the third may have been the one being written
-    EXPECT_LT(complete, 1000u);
-    for (const auto& name : out.names())
-        EXPECT_EQ(std::filesystem::file_size(out.path / name), 1'048'576u) << name;
-    EXPECT_TRUE(stopping_ends_the_program_as_usual()) << "outside a batch, as any program";
-}
-
-INSTANTIATE_TEST_SUITE_P(ways, stopped_from_outside, testing::ValuesIn(stop_cases()),
-                         [](const auto& row) { return std::string(row.param.name); });
 
 // Shows a message box over a window of its own and runs check on the box while it is open;
 // returns whether check ran.

@@ -9,13 +9,11 @@
 #include <fmt/format.h>
 #include <limits>
 
-void generate_files(std::int64_t files_len, const std::string& folder,
-                    const std::string& name_pattern, std::int64_t min_size, std::int64_t max_size,
-                    const std::optional<std::string>& selected_ext,
-                    const progress_callback& progress) {
+batch_request megabyte_request(std::int64_t files_len, const std::string& folder,
+                               const std::string& name_pattern, std::int64_t min_size,
+                               std::int64_t max_size,
+                               const std::optional<std::string>& selected_ext) {
     constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max() / megabyte;
-    if (files_len <= 0)
-        return;
     // A bad pattern is told before a size too large, as the plan tells them.
     if (max_size > most) {
         batch_plan({files_len, folder, name_pattern, 0, 0, megabyte, selected_ext, 0});
@@ -24,9 +22,19 @@ void generate_files(std::int64_t files_len, const std::string& folder,
     }
     // Sizes of 0 or below all make empty files, so the least is only kept within reach.
     min_size = std::max(min_size, -most);
-    generate_batch({files_len, folder, name_pattern, min_size * megabyte, max_size * megabyte,
-                    megabyte, selected_ext, fresh_seed()},
-                   progress);
+    return {files_len,           folder,   name_pattern, min_size * megabyte, max_size * megabyte,
+            megabyte,            selected_ext, fresh_seed()};
+}
+
+void generate_files(std::int64_t files_len, const std::string& folder,
+                    const std::string& name_pattern, std::int64_t min_size, std::int64_t max_size,
+                    const std::optional<std::string>& selected_ext,
+                    const progress_callback& progress) {
+    if (files_len <= 0)
+        return;
+    generate_batch(
+        megabyte_request(files_len, folder, name_pattern, min_size, max_size, selected_ext),
+        progress);
 }
 
 void generate_batch(const batch_request& request, const progress_callback& progress) {

@@ -27,6 +27,13 @@ void generate_files(std::int64_t files_len, const std::string& folder,
                     const std::optional<std::string>& selected_ext = std::nullopt,
                     const progress_callback& progress = {});
 
+// The request generate_files makes of its arguments, with a fresh seed. Throws batch_refused
+// for a pattern or a max size that generate_files refuses before its first file.
+batch_request megabyte_request(std::int64_t files_len, const std::string& folder,
+                               const std::string& name_pattern, std::int64_t min_size,
+                               std::int64_t max_size,
+                               const std::optional<std::string>& selected_ext);
+
 // The same batch as asked, sizes in bytes, numbered from its start and drawn from its seed, so
 // that the same request makes the same files again.
 void generate_batch(const batch_request& request, const progress_callback& progress = {});

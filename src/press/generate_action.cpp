@@ -2,6 +2,8 @@
 
 #include "batch_summary.h"
 #include "generator.h"
+#include "press_form.h"
+#include "press_verdict.h"
 #include "random_source.h"
 #include "size_value.h"
 #include "whole_number.h"
@@ -10,13 +12,6 @@
 #include <optional>
 
 namespace {
-
-message error(std::string text, outcome ended = outcome::refused) {
-    message shown{message_kind::error, "Error", std::move(text)};
-    shown.ended = ended;
-    shown.complete_text = shown.text;
-    return shown;
-}
 
 std::string one_per_line(const std::vector<std::string>& lines, std::size_t from, std::size_t to) {
     std::string out;
@@ -34,7 +29,7 @@ message error_listing(const generate_error& failure, outcome ended) {
     std::string text = failure.what();
     const auto at = all.empty() ? std::string::npos : text.find(all);
     if (lines.size() <= 2 * each_end + 1 || at == std::string::npos) {
-        message shown = error(text, ended);
+        message shown = error_message(text, ended);
         shown.unsafe = lines;
         return shown;
     }
@@ -43,7 +38,7 @@ message error_listing(const generate_error& failure, outcome ended) {
                     one_per_line(lines, 0, each_end), lines.size() - 2 * each_end, lines.size(),
                     one_per_line(lines, lines.size() - each_end, lines.size()));
     text.replace(at, all.size(), shortened);
-    message shown = error(text, ended);
+    message shown = error_message(text, ended);
     shown.full_list = all;
     shown.complete_text = failure.what();
     shown.unsafe = lines;
@@ -61,46 +56,25 @@ message information(std::string title, std::string text, outcome ended,
     return shown;
 }
 
-// What the press writes: the form's six values as generate_files takes them, or, with a command
-// line's extras, the whole request.
-struct press_batch {
-    std::int64_t num_files;
-    std::string name_pattern;
-    std::int64_t min_size, max_size; // megabytes from the form, bytes with units
-    std::optional<std::string> selected_ext;
-    std::optional<batch_request> request;
-};
-
-std::optional<std::string> extension_of(const form_texts& form) {
-    return form.ext == random_ext ? std::nullopt : std::optional<std::string>(form.ext);
-}
-
-press_batch read_form(const form_texts& form, const field_names& names,
-                      const batch_extras& extras) {
-    if (extras.sizes_with_units) {
-        batch_request asked = request_of(form, names, extras);
-        return {asked.files_len, asked.name_pattern, asked.min_size,
-                asked.max_size,  asked.selected_ext, std::move(asked)};
-    }
-    const std::int64_t num_files = parse_whole_number(names.count, form.num_files);
-    const std::string name_pattern = form.name_pattern == placeholder_text ? "" : form.name_pattern;
-    const std::int64_t min_size = parse_whole_number(names.min_size, form.min_size);
-    const std::int64_t max_size = parse_whole_number(names.max_size, form.max_size);
-    return {num_files, name_pattern, min_size, max_size, extension_of(form), std::nullopt};
+// What the line under the form would have said of the first file: a refusal there is the press's
+// own, before anything is written. A look at that one name, not a listing of the folder.
+std::optional<message> refused_at_once(const press_inputs& inputs) {
+    verdict_limits first_file;
+    first_file.names = 1;
+    first_file.listing = false;
+    return verdict_of(inputs, first_file).refusal;
 }
 
 message run(const form_texts& form, const progress_callback& progress, const field_names& names,
             const batch_extras& extras, batch_summary& summary) {
-    const press_batch batch = read_form(form, names, extras);
+    auto read = read_press(form, names, extras);
+    if (auto* refused = std::get_if<message>(&read))
+        return std::move(*refused);
+    const press_inputs& batch = std::get<press_inputs>(read);
+    if (auto refused = refused_at_once(batch))
+        return std::move(*refused);
     const std::int64_t num_files = batch.num_files;
-    const std::string& folder = form.folder;
-
-    if (folder.empty())
-        return error("Please select a folder.");
-    if (batch.min_size > batch.max_size)
-        return error("Min size cannot be greater than max size.");
-    if (num_files < 0)
-        return error("Number of files cannot be negative.");
+    const std::string& folder = batch.folder;
 
     const progress_callback followed = [&](const batch_progress& p) {
         summary.note(p);
@@ -150,17 +124,15 @@ message generate_action(const form_texts& form, const progress_callback& progres
     message shown = [&] {
         try {
             return run(form, progress, names, extras, summary);
-        } catch (const number_error& e) {
-            return error(e.what());
         } catch (const batch_refused& e) {
-            return error(e.what());
+            return error_message(e.what());
         } catch (const generate_error& e) {
             message failed = error_listing(e, outcome::failed);
             if (e.left())
                 failed.left = *e.left();
             return failed;
         } catch (const std::exception& e) {
-            return error(e.what(), outcome::failed);
+            return error_message(e.what(), outcome::failed);
         }
     }();
     if (shown.ended == outcome::failed)

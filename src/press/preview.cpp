@@ -1,102 +1,90 @@
 #include "preview.h"
 
-#include "folder_facts.h"
-#include "generator.h"
-#include "name_pattern.h"
 #include "number_text.h"
 #include "shown_text.h"
-#include "whole_number.h"
 
 #include <fmt/format.h>
-#include <limits>
-#include <optional>
-#include <vector>
 
 namespace {
 
-constexpr std::int64_t megabyte = 1'048'576;
+constexpr std::uint64_t megabyte = 1'048'576;
 
-// The names file `number` may get: with its extension, or with each of the eight it may draw.
-std::vector<std::string> names_of(const parsed_pattern& names, std::int64_t number,
-                                  const std::optional<std::string>& ext) {
-    const std::string base = names.base_name(number);
-    if (ext)
-        return {base + "." + *ext};
-    std::vector<std::string> all;
-    for (const auto drawn : extentions)
-        all.push_back(base + "." + std::string(drawn));
-    return all;
+std::string joined(const std::vector<preview::line>& lines, bool warnings_only) {
+    std::string out;
+    for (const preview::line& line : lines)
+        if (!warnings_only || line.warning)
+            out += (out.empty() ? "" : "\n") + line.text;
+    return out;
 }
 
-// A pattern with a field that carries a format or a conversion, but no plain {i}.
-bool taken_as_it_stands(const std::string& pattern) {
-    return pattern.find("{i}") == std::string::npos &&
-           (pattern.find("{i:") != std::string::npos || pattern.find("{i!") != std::string::npos);
-}
-
-std::string names_line(const form_texts& form, const parsed_pattern& names, std::int64_t count,
-                       const std::optional<std::string>& ext) {
-    const std::string suffix = ext ? "." + *ext : ".<drawn>";
-    const std::string first = names.base_name(1) + suffix;
-    const std::string where = shown_text(form.folder + "/" + first);
-    if (count == 1)
+std::string names_line(const press_verdict& verdict) {
+    const std::string where = shown_text(verdict.folder + "/" + verdict.name_of(1));
+    if (verdict.count == 1)
         return where;
-    return fmt::format("{} \u2026 {}", where, shown_text(names.base_name(count) + suffix));
+    return fmt::format("{} \u2026 {}", where, shown_text(verdict.name_of(verdict.count)));
 }
 
-// The first of the first few names already taken in the folder, where the batch would stop.
-std::string taken_line(const form_texts& form, const parsed_pattern& names, std::int64_t count,
-                       const std::optional<std::string>& ext) {
-    for (std::int64_t number = 1; number <= std::min<std::int64_t>(count, 3); ++number)
-        for (const std::string& name : names_of(names, number, ext))
-            if (name_taken(form.folder + "/" + name))
-                return fmt::format("'{}' already exists: the batch would stop there.",
-                                   shown_text(form.folder + "/" + name));
-    return {};
+std::string files_before(std::int64_t number) {
+    return number == 2 ? "1 file" : grouped(static_cast<std::uint64_t>(number - 1)) + " files";
 }
 
-std::string room_line(const form_texts& form, std::int64_t count, std::int64_t max_size) {
-    const auto free = free_bytes(form.folder);
-    if (!free || max_size <= 0)
-        return {};
-    const double most = static_cast<double>(count) * static_cast<double>(max_size) * megabyte;
-    if (most <= static_cast<double>(*free))
-        return {};
-    const auto most_mb = most >= 1.8e19 ? std::numeric_limits<std::uint64_t>::max() / megabyte
-                                        : static_cast<std::uint64_t>(most / megabyte);
+std::string stop_line(const press_verdict::stop_at& stop) {
+    if (stop.taken && stop.certain)
+        return fmt::format("'{}' already exists: the batch would stop there, after {}.",
+                           shown_text(stop.path), files_before(stop.number));
+    if (stop.taken)
+        return fmt::format("'{}' already exists: the batch would stop there, after {}, should it "
+                           "draw that extension.",
+                           shown_text(stop.path), files_before(stop.number));
+    return fmt::format("The batch {} stop at file {}: {}", stop.certain ? "would" : "may",
+                       grouped(static_cast<std::uint64_t>(stop.number)), stop.text);
+}
+
+std::string room_line(const press_verdict::room& room) {
     return fmt::format("The batch may take up to {} MB, and the folder's disk has {} MB free.",
-                       grouped(most_mb), grouped(*free / megabyte));
+                       grouped(room.most_bytes / megabyte), grouped(room.free_bytes / megabyte));
 }
 
 } // namespace
 
-std::string preview_of(const form_texts& form) {
-    try {
-        const std::int64_t count = parse_whole_number("Number of files", form.num_files);
-        const std::int64_t min_size = parse_whole_number("Min size (MB)", form.min_size);
-        const std::int64_t max_size = parse_whole_number("Max size (MB)", form.max_size);
-        if (form.folder.empty())
-            return "Please select a folder.";
-        if (min_size > max_size)
-            return "Min size cannot be greater than max size.";
-        if (count <= 0)
-            return count < 0 ? "Number of files cannot be negative." : "No file would be made.";
-        const std::string pattern = form.name_pattern == placeholder_text ? "" : form.name_pattern;
-        const parsed_pattern names(pattern);
-        names.check_names_differ(count);
-        const auto ext =
-            form.ext == random_ext ? std::nullopt : std::optional<std::string>(form.ext);
-        std::string text = names_line(form, names, count, ext);
-        if (taken_as_it_stands(pattern))
-            text += fmt::format("\n'{}' has no plain {{i}}, so it is taken as it stands, with the "
-                                "number after it.",
-                                shown_text(pattern));
-        for (const std::string& line :
-             {taken_line(form, names, count, ext), room_line(form, count, max_size)})
-            if (!line.empty())
-                text += "\n" + line;
-        return text;
-    } catch (const std::exception& e) {
-        return e.what();
-    }
+std::string preview::text() const {
+    return joined(lines, false);
+}
+
+std::string preview::warnings() const {
+    return joined(lines, true);
+}
+
+verdict_limits line_limits() {
+    verdict_limits limits;
+    limits.names = 100'000;
+    limits.folders = 10'000;
+    return limits;
+}
+
+preview preview_of(const press_verdict& verdict) {
+    if (verdict.refusal)
+        return {{{verdict.refusal->text, true}}};
+    if (verdict.count == 0)
+        return {{{"No file would be made."}}};
+    preview said{{{names_line(verdict)}}};
+    if (verdict.taken_as_it_stands)
+        said.lines.push_back({fmt::format("'{}' has no plain {{i}}, so it is taken as it stands, "
+                                          "with the number after it.",
+                                          shown_text(verdict.name_pattern)),
+                              true});
+    if (verdict.stop)
+        said.lines.push_back({stop_line(*verdict.stop), true});
+    else if (verdict.looked < verdict.count)
+        said.lines.push_back(
+            {fmt::format("Looked for names already taken among the first {} of the {} files.",
+                         grouped(static_cast<std::uint64_t>(verdict.looked)),
+                         grouped(static_cast<std::uint64_t>(verdict.count)))});
+    if (verdict.short_of_room)
+        said.lines.push_back({room_line(*verdict.short_of_room), true});
+    return said;
+}
+
+preview preview_of(const form_texts& form) {
+    return preview_of(verdict_of(form, line_limits()));
 }

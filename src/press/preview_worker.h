@@ -3,33 +3,35 @@
 #pragma once
 
 #include "generate_action.h"
+#include "preview.h"
 
-#include <condition_variable>
-#include <mutex>
+#include <cstdint>
+#include <memory>
 #include <optional>
-#include <string>
-#include <thread>
 
 class preview_worker {
   public:
     preview_worker();
+    // Returns at once, even while a look hangs: the look's thread then ends on its own once the
+    // folder answers, or with the program, and touches nothing but what it shares with this
+    // worker, which it keeps alive itself.
     ~preview_worker();
     preview_worker(const preview_worker&) = delete;
     preview_worker& operator=(const preview_worker&) = delete;
 
-    // Asks for the preview of the form as it stands now; a form asked for later replaces one not
-    // yet looked at.
-    void ask(const form_texts& form);
+    // Asks for the preview of the form as it stands now, and returns the question's number, which
+    // grows with each question. A question asked later replaces one not yet looked at, and ends
+    // a look still going on for an earlier one.
+    std::uint64_t ask(const form_texts& form);
 
-    // The preview of the latest form looked at, once, when a new one is ready.
-    std::optional<std::string> answer();
+    struct answer {
+        std::uint64_t asked; // the question's number
+        preview said;
+    };
+    // The answer to the latest question looked at, once, when a new one is ready.
+    std::optional<answer> answered();
 
   private:
-    void serve(std::stop_token stop);
-
-    std::mutex mutex_;
-    std::condition_variable_any asked_;
-    std::optional<form_texts> question_;
-    std::optional<std::string> answer_;
-    std::jthread worker_; // last, so that it starts once the rest is there
+    struct shared;
+    std::shared_ptr<shared> shared_;
 };

@@ -57,6 +57,13 @@ QString qt_text(std::string_view text) {
     return QString::fromUtf8(text.data(), text.size());
 }
 
+form_texts read_form(const form_fields& form) {
+    auto text_of = [](const QLineEdit* field) { return field->text().toStdString(); };
+    return {text_of(form.num_files_var),      text_of(form.folder_var),
+            text_of(form.name_pattern_entry), text_of(form.min_size_var),
+            text_of(form.max_size_var),       form.ext_selector->currentText().toStdString()};
+}
+
 generator_window make_widgets(const QString& hint) {
     install_screen_reader_roles();
     generator_window w{std::make_unique<QWidget>(), {}, nullptr, nullptr, nullptr};
@@ -78,8 +85,8 @@ generator_window make_widgets(const QString& hint) {
     for (const auto ext : extentions)
         form.ext_selector->addItem(qt_text(ext));
     w.generate_button = new QPushButton("&Generate Files");
+    // Fitted into its rows by hand, so that it never grows.
     w.preview_line = new QLabel;
-    w.preview_line->setWordWrap(true);
     w.preview_line->setTextInteractionFlags(Qt::TextSelectableByMouse);
     // As wide as the form makes the window, never wider.
     w.preview_line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

@@ -8,6 +8,9 @@
 
 QString qt_text(std::string_view text);
 
+// The six texts as the form holds them now.
+form_texts read_form(const form_fields& form);
+
 // The form's fields and buttons with their defaults, not yet laid out; the pattern field gets its
 // hint once it is in its place.
 generator_window make_widgets(const QString& hint);

@@ -14,12 +14,17 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+// What a program that must end at once tells of its batch: standard error and the system log.
+void tell_at_exit(const message& shown);
+
 // The window's dialogs, replaceable so that tests drive the real widgets without blocking.
 struct window_dialogs {
     std::function<void(QWidget* parent, const message& shown)> show_message;
     std::function<QString(QWidget* parent)> choose_folder;
     // How long a batch runs before its progress dialog appears.
     std::chrono::milliseconds progress_delay{500};
+    // Where an outcome goes when the program must end before a box could be answered.
+    std::function<void(const message& shown)> tell_at_exit = ::tell_at_exit;
 };
 
 // A modal message box of the message's kind with one OK button.

@@ -131,12 +131,5 @@ void abandon_file(native_file file);
 void remove_new_file(const held_folder& folder, const std::string& entry, const std::string& path,
                      const new_file& made);
 
-// Whether anything, a link included, is at the path, as a look before any batch; a path that
-// cannot be looked at counts as free.
-bool entry_exists(const std::string& path);
-
-// The room of the volume that holds the folder at the path, as a look before any batch.
-std::optional<volume_room> room_at(const std::string& folder);
-
 // The path of a file of the folder, as messages name it.
 std::string path_in(const held_folder& folder, const std::string& name);

@@ -288,16 +288,3 @@ void remove_new_file(const held_folder& folder, const std::string& entry, const 
     if (::unlinkat(fd_of(folder), entry.c_str(), 0) != 0)
         fail("remove", path, errno);
 }
-
-bool entry_exists(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
-std::optional<volume_room> room_at(const std::string& folder) {
-    struct statvfs st {};
-    if (::statvfs(folder_path(folder), &st) != 0)
-        return std::nullopt;
-    return volume_room{static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize,
-                       static_cast<std::uint64_t>(st.f_blocks) * st.f_frsize};
-}

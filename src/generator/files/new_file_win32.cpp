@@ -351,23 +351,3 @@ void remove_new_file(const held_folder& folder, const std::string& entry, const 
     if (!removed)
         fail_windows("remove", path, reason);
 }
-
-bool entry_exists(const std::string& path) {
-    try {
-        return ::GetFileAttributesW(windows_path(path, "find").c_str()) != INVALID_FILE_ATTRIBUTES;
-    } catch (const generate_error&) {
-        return false;
-    }
-}
-
-std::optional<volume_room> room_at(const std::string& folder) {
-    ULARGE_INTEGER available{}, total{};
-    try {
-        if (!::GetDiskFreeSpaceExW(windows_path(folder.empty() ? "/" : folder, "find").c_str(),
-                                   &available, &total, nullptr))
-            return std::nullopt;
-    } catch (const generate_error&) {
-        return std::nullopt;
-    }
-    return volume_room{available.QuadPart, total.QuadPart};
-}

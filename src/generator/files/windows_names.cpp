@@ -40,6 +40,21 @@ bool is_device(std::string_view name) {
                        [&](std::string_view device) { return same_letters(base, device); });
 }
 
+// NTFS, ReFS and FAT alike take names of up to 255 UTF-16 units.
+constexpr std::size_t longest_name = 255;
+
+// The name's length in UTF-16 units: a character beyond U+FFFF takes two. A byte that begins no
+// character of UTF-8 counts as one, though such a name fails as no UTF-8 anyway.
+std::size_t utf16_length(std::string_view name) {
+    std::size_t units = 0;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte & 0xC0) != 0x80)
+            units += byte >= 0xF0 ? 2 : 1;
+    }
+    return units;
+}
+
 } // namespace
 
 std::optional<std::string> windows_name_fault(std::string_view path) {
@@ -52,6 +67,8 @@ std::optional<std::string> windows_name_fault(std::string_view path) {
     }
     if (!name.empty() && (name.back() == '.' || name.back() == ' '))
         return "Windows allows no file name that ends in a dot or a space";
+    if (utf16_length(name) > longest_name)
+        return fmt::format("Windows allows no file name longer than {} characters", longest_name);
     if (is_device(name))
         return fmt::format("'{}' is the name of a device on Windows, not of a file", stem(name));
     return std::nullopt;

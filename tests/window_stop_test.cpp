@@ -1,0 +1,87 @@
+// A batch stopped from outside the window, every way this platform has: a close, a request from
+// outside, the end of the application's event loop. The window waits for the batch's end before
+// it reads the outcome, and tells any outcome but a plain Cancel: in a box where it can, on
+// standard error and in the system log where the program must end at once.
+#include "shown_window.h"
+#include "stop_cases.h"
+#include "temp_folder.h"
+
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class stopped_from_outside : public testing::TestWithParam<stop_case> {
+  protected:
+    ~stopped_from_outside() override { forget_the_quit(); }
+
+    // Presses Generate for a long batch into folder, and stops it from outside once files is
+    // there, after first running meanwhile.
+    template <typename Meanwhile>
+    void press_and_stop(shown_window& app, const fs::path& folder, const Meanwhile& meanwhile) {
+        // Long enough that the stop comes while the batch runs, however busy the machine.
+        app.fill("1000", utf8_of(folder), "1", "1", "zip");
+        QTimer outside;
+        QObject::connect(&outside, &QTimer::timeout, &outside, [&] {
+            if (std::distance(fs::directory_iterator(folder), fs::directory_iterator()) < 3)
+                return;
+            outside.stop();
+            meanwhile();
+            GetParam().stop(app.w.root.get());
+        });
+        outside.start(0);
+        QTest::mouseClick(app.w.generate_button, Qt::LeftButton);
+    }
+};
+
+void expect_whole_files(const fs::path& folder) {
+    std::size_t complete = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        EXPECT_EQ(fs::file_size(entry.path()), 1'048'576u) << entry.path();
+        ++complete;
+    }
+    EXPECT_GE(complete, 2u); // the third may have been the one being written
+    EXPECT_LT(complete, 1000u);
+}
+
+TEST_P(stopped_from_outside, ends_the_batch_as_cancel_does_without_a_message) {
+    temp_folder out;
+    shown_window app(std::chrono::milliseconds(0));
+    press_and_stop(app, out.path, [] {});
+
+    EXPECT_TRUE(app.messages.empty());
+    EXPECT_TRUE(app.told_at_exit.empty());
+    EXPECT_FALSE(app.w.root->isVisible()) << "the program ends";
+    expect_whole_files(out.path);
+    EXPECT_TRUE(stopping_ends_the_program_as_usual()) << "outside a batch, as any program";
+}
+
+// Moved by another program while the batch ran, the folder is no longer where its path leads:
+// only the outcome says where the files went.
+TEST_P(stopped_from_outside, says_where_the_files_went_when_the_folder_was_moved) {
+    temp_folder out;
+    const fs::path given = out.path / "given", moved = out.path / "moved";
+    fs::create_directory(given);
+    shown_window app(std::chrono::milliseconds(0));
+    press_and_stop(app, given, [&] { fs::rename(given, moved); });
+
+    const std::vector<message>& told = GetParam().ends_at_once ? app.told_at_exit : app.messages;
+    EXPECT_TRUE((GetParam().ends_at_once ? app.messages : app.told_at_exit).empty());
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].kind, message_kind::error);
+    EXPECT_NE(told[0].text.find("is no longer the folder this batch wrote into"),
+              std::string::npos)
+        << told[0].text;
+    EXPECT_FALSE(app.w.root->isVisible()) << "the program ends";
+    expect_whole_files(moved);
+}
+
+INSTANTIATE_TEST_SUITE_P(ways, stopped_from_outside, testing::ValuesIn(stop_cases()),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+} // namespace
