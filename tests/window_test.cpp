@@ -22,6 +22,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+#include <QToolTip>
 #include <QUrl>
 #include <cmath>
 #include <fstream>
@@ -145,19 +146,71 @@ TEST(window, what_is_dropped_on_the_hint_replaces_it) {
     EXPECT_EQ(app.pattern_colour(), app.text_colour());
 }
 
-// A folder pasted as a file manager's address becomes its path; another kind of address does not
-// go in.
+// A folder pasted as a file manager's address, or as a path, becomes its path; an address of
+// another kind, or of another computer's file, does not go in, and a word says why.
 TEST(window, a_pasted_file_address_becomes_the_folders_path) {
+    const struct {
+        const char* name;
+        QString pasted, then, said;
+    } pastes[] = {
+        {"address", "file:///home/user/filler%20files/drop", "/home/user/filler files/drop", ""},
+        {"this_computer", "file://localhost/home/ada/drop", "/home/ada/drop", ""},
+        {"this_computer_in_capitals", "file://LOCALHOST/home/ada/drop", "/home/ada/drop", ""},
+        {"the_root", "file://localhost/", "/", ""},
+        {"another_computer", "file://otherhost/home/ada/drop", "before",
+         "'file://otherhost/home/ada/drop' is the address of something other than a folder on "
+         "this computer; the files need a folder here."},
+        {"another_kind", "smb://server/share", "before",
+         "'smb://server/share' is the address of something other than a folder on this "
+         "computer; the files need a folder here."},
+        {"path_and_line_break", "/home/ada/drop\n", "/home/ada/drop", ""},
+        {"address_and_line_break", "file:///home/ada/drop\r\n", "/home/ada/drop", ""},
+        {"two_addresses", "file:///home/ada/a\nfile:///home/ada/b\n", "/home/ada/a",
+         "Of the 2 lines pasted, the first is taken: 'file:///home/ada/a'."},
+    };
     shown_window app;
     QLineEdit* folder = app.form().folder_var;
     app.focus(folder);
-    QApplication::clipboard()->setText("file:///home/user/filler%20files/drop");
-    QTest::keyClick(folder, Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(folder->text(), "/home/user/filler files/drop");
+    for (const auto& row : pastes) {
+        folder->setText("before");
+        folder->selectAll();
+        QToolTip::hideText();
+        ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); })) << row.name;
+        QApplication::clipboard()->setText(row.pasted);
+        QTest::keyClick(folder, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(folder->text().toStdString(), row.then.toStdString()) << row.name;
+        EXPECT_EQ((QToolTip::isVisible() ? QToolTip::text() : QString()).toStdString(),
+                  row.said.toStdString())
+            << row.name;
+    }
+}
+
+// Refused as it is left, typed text stays for the user to mend.
+TEST(window, leaving_the_folder_field_never_empties_it) {
+    shown_window app;
+    QLineEdit* folder = app.form().folder_var;
+    app.focus(folder);
     folder->clear();
-    QApplication::clipboard()->setText("smb://server/share");
-    QTest::keyClick(folder, Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(folder->text(), "");
+    QTest::keyClicks(folder, "smb://server/share");
+    app.focus(app.form().name_pattern_entry);
+    EXPECT_EQ(folder->text(), "smb://server/share");
+    EXPECT_TRUE(QToolTip::text().startsWith("'smb://server/share' is the address of something "
+                                            "other than a folder"))
+        << QToolTip::text().toStdString();
+}
+
+// A folder dropped on the pattern field is the batch's folder, as it would be on the folder
+// field; the pattern field keeps its hint.
+TEST(window, a_folder_dropped_on_the_pattern_field_goes_to_the_folder_field) {
+    temp_folder out;
+    shown_window app;
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(out.str()))});
+    EXPECT_TRUE(dropped(app.form().name_pattern_entry, data));
+    EXPECT_EQ(utf8_path(app.form().folder_var->text().toStdString()).lexically_normal(),
+              out.path.lexically_normal());
+    EXPECT_EQ(app.form().name_pattern_entry->text(), hint);
+    EXPECT_TRUE(is_grey(app.pattern_colour()));
 }
 
 // The line under the form follows the form as it is typed, and names a pattern taken as it stands

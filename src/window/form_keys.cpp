@@ -11,6 +11,7 @@
 #include <QShortcut>
 #include <QToolTip>
 #include <QUrl>
+#include <cstdlib>
 
 namespace {
 
@@ -41,18 +42,22 @@ struct return_presses : QObject {
     QPushButton* button;
 };
 
+QString local_path(const QString& text);
+
 // The one local folder of a drop, as a file manager drags it, or an empty text.
 QString dropped_folder(const QMimeData* data) {
-    if (!data || !data->hasUrls() || data->urls().size() != 1 ||
-        !data->urls().front().isLocalFile())
+    if (!data || !data->hasUrls() || data->urls().size() != 1)
         return {};
-    const QString path = data->urls().front().toLocalFile();
-    return QFileInfo(path).isDir() ? path : QString();
+    const QString path = local_path(data->urls().front().toString());
+    return !path.isEmpty() && QFileInfo(path).isDir() ? path : QString();
 }
 
+// A folder dropped on the watched field goes into the folder field; anything else dropped there
+// is refused, or, with others_pass, left to the field.
 struct folder_drop : QObject {
-    explicit folder_drop(QLineEdit* folder_field) : QObject(folder_field), field(folder_field) {
-        field->installEventFilter(this);
+    folder_drop(QLineEdit* watched, QLineEdit* folder_field, bool others_pass)
+        : QObject(watched), field(folder_field), pass(others_pass) {
+        watched->installEventFilter(this);
     }
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() != QEvent::DragEnter && event->type() != QEvent::DragMove &&
@@ -61,6 +66,8 @@ struct folder_drop : QObject {
         auto* drop = static_cast<QDropEvent*>(event);
         const QString folder = dropped_folder(drop->mimeData());
         if (folder.isEmpty()) {
+            if (pass)
+                return false;
             drop->ignore();
             return true;
         }
@@ -71,6 +78,7 @@ struct folder_drop : QObject {
     }
 
     QLineEdit* field;
+    bool pass;
 };
 
 } // namespace
@@ -91,8 +99,9 @@ void bind_keys(const generator_window& w, std::function<bool()> busy) {
         });
 }
 
-void take_dropped_folders(QLineEdit* folder_var) {
-    new folder_drop(folder_var);
+void take_dropped_folders(QLineEdit* folder_var, QLineEdit* name_pattern_entry) {
+    new folder_drop(folder_var, folder_var, false);
+    new folder_drop(name_pattern_entry, folder_var, true);
 }
 
 namespace {
@@ -103,41 +112,78 @@ bool is_address(const QString& text) {
     return scheme.match(text).hasMatch();
 }
 
+// The local path of a file:// address, whose host is none or this computer's own name for
+// itself; an empty text for another host's file, or an address of another kind.
+QString local_path(const QString& text) {
+    QUrl address(text);
+    if (!address.isLocalFile())
+        return {};
+    if (!address.host().isEmpty() && address.host().compare("localhost", Qt::CaseInsensitive) != 0)
+        return {};
+    address.setHost(QString());
+    return address.toLocalFile();
+}
+
+// A paste as a file manager or a terminal gives it: a line break after it, or several lines, one
+// path or address each.
+QStringList lines_of(const QString& text) {
+    static const QRegularExpression line_break("\r\n|\n|\r");
+    return text.split(line_break, Qt::SkipEmptyParts);
+}
+
+// Whether an edit put in several characters at once, or a line break, as no key does.
+bool pasted(const QString& text, const QString& before) {
+    static const QRegularExpression line_break("[\\r\\n]");
+    return std::abs(text.size() - before.size()) > 1 || text.contains(line_break);
+}
+
 struct folder_addresses : QObject {
     explicit folder_addresses(QLineEdit* folder_field)
         : QObject(folder_field), field(folder_field), now(field->text()) {
-        connect(field, &QLineEdit::textChanged, this, [this](const QString& text) {
+        // The field's own text, not the signal's: a change this makes while the field tells of
+        // a paste comes before the paste's own signal.
+        connect(field, &QLineEdit::textChanged, this, [this] {
             before = now;
-            now = text;
+            now = field->text();
         });
         connect(field, &QLineEdit::textEdited, this, [this](const QString& text) {
-            // A paste or a drop puts in more than one character at once; typing, one at a time,
-            // is taken once the field is left.
-            if (text.size() > previous(text).size() + 1)
-                take(text);
+            // A paste or a drop puts in several characters at once, or a line break; typing, one
+            // at a time, is taken once the field is left.
+            if (pasted(text, previous(text)))
+                take(text, previous(text));
         });
-        connect(field, &QLineEdit::editingFinished, this, [this] { take(field->text()); });
+        // What was typed stays, even when it is refused.
+        connect(field, &QLineEdit::editingFinished, this,
+                [this] { take(field->text(), field->text()); });
     }
 
     // What the field held before the edit that gave it text, whichever of its two signals came
     // first.
     const QString& previous(const QString& text) const { return now == text ? before : now; }
 
-    void take(const QString& text) {
-        if (!is_address(text))
-            return;
-        const QUrl address(text);
-        if (address.isLocalFile() && !address.toLocalFile().isEmpty()) {
-            field->setText(address.toLocalFile());
+    // Takes the first line of text, as a path or an address of a local folder, or puts back
+    // refused_back when it is the address of anything else.
+    void take(const QString& text, const QString& refused_back) {
+        const QStringList lines = lines_of(text);
+        const QString first = lines.isEmpty() ? QString() : lines.front();
+        QString said;
+        if (lines.size() > 1)
+            said = QString("Of the %1 lines pasted, the first is taken: '%2'.")
+                       .arg(lines.size())
+                       .arg(first);
+        if (!is_address(first)) {
+            if (first != text)
+                field->setText(first);
+        } else if (const QString path = local_path(first); !path.isEmpty()) {
+            field->setText(path);
         } else {
-            const QString earlier = previous(text);
-            field->setText(is_address(earlier) ? QString() : earlier);
-            QToolTip::showText(field->mapToGlobal(QPoint(0, field->height())),
-                               QString("'%1' is the address of something other than a folder on "
-                                       "this computer; the files need a folder here.")
-                                   .arg(text),
-                               field);
+            field->setText(refused_back);
+            said = QString("'%1' is the address of something other than a folder on this "
+                           "computer; the files need a folder here.")
+                       .arg(first);
         }
+        if (!said.isEmpty())
+            QToolTip::showText(field->mapToGlobal(QPoint(0, field->height())), said, field);
     }
 
     QLineEdit* field;

@@ -12,12 +12,16 @@ class QLineEdit;
 // runs.
 void bind_keys(const generator_window& w, std::function<bool()> busy);
 
-// The folder field takes a folder dropped on it as its path; a file manager offers it as a URL,
-// which the field would otherwise take as text. Anything else dropped there is refused, and the
-// text stays as it was.
-void take_dropped_folders(QLineEdit* folder_var);
+// The folder field takes a folder dropped on it, or on the pattern field, as its path; a file
+// manager offers it as a URL, which a field would otherwise take as text. Anything else dropped
+// on the folder field is refused, and the text stays as it was. Installed once the pattern
+// field's hint is, so that a folder dropped there leaves the hint where it is.
+void take_dropped_folders(QLineEdit* folder_var, QLineEdit* name_pattern_entry);
 
 // A file manager's address bar copies a folder as a file:// address: pasted into the folder field,
-// or typed there and left, it becomes the folder's path. An address of another kind, which names
-// no folder of this computer, is refused, with a word that says why.
+// or typed there and left, it becomes the folder's path, "file://localhost/" the root too. An
+// address of another kind, or of another computer's file, names no folder of this computer and is
+// refused, with a word that says why: a paste gives back what the field held, and typed text
+// stays. A line break that ends a paste goes; of several lines the first is taken, and a word
+// says so.
 void take_folder_addresses(QLineEdit* folder_var);

@@ -79,7 +79,7 @@ generator_window build_window(window_dialogs dialogs) {
     keep_pattern_hint(root, form.name_pattern_entry, hint);
     // Selected as Tab into it would select it, so that typing a number replaces the default.
     form.num_files_var->selectAll();
-    take_dropped_folders(form.folder_var);
+    take_dropped_folders(form.folder_var, form.name_pattern_entry);
     take_folder_addresses(form.folder_var);
     QObject::connect(w.browse_button, &QPushButton::clicked, root,
                      [root, folder_var = form.folder_var, dialogs] {
