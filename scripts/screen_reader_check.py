@@ -57,7 +57,40 @@ def first_events_on_tab(name):
     return events[0] if events else None
 
 
-def main(step):
+def notifications_as_typed(keys, text):
+    """The notifications the window shows while keys are pressed and text is typed into it, and
+    for two seconds after."""
+    shown = []
+
+    def heard(event):
+        if event.detail1 and event.source.getRoleName() == "notification":
+            shown.append(event.source.name)
+
+    kind = "object:state-changed:showing"
+    pyatspi.Registry.registerEventListener(heard, kind)
+
+    def press():
+        subprocess.run(["xdotool", "key", *keys])
+        subprocess.run(["xdotool", "type", "--delay", "20", text])
+        GLib.timeout_add(2000, lambda: pyatspi.Registry.stop() or False)
+        return False
+
+    GLib.timeout_add(300, press)
+    pyatspi.Registry.start()
+    pyatspi.Registry.deregisterEventListener(heard, kind)
+    return shown
+
+
+def attribute_runs(window):
+    """Each field's text as Orca reads it, run by run of its attributes."""
+    for name in ["Number of files", "Min size (MB)", "Max size (MB)"]:
+        text = find(window, "text", name).queryText()
+        _, start, end = text.getAttributes(0)
+        expect(f"the run of {name!r}'s text from its start", (start, end),
+               (0, text.characterCount))
+
+
+def main(step, *arguments):
     app = application()
     window = find(app, "frame", "Quelbrant")
     if step == "form":
@@ -73,6 +106,7 @@ def main(step):
         expect("the extension's value", combo.name, "Random")
         # Orca reads a drop-down's value from its text when its list offers no selection.
         expect("the extension's value as text", combo.queryText().getText(0, -1), "Random")
+        attribute_runs(window)
     elif step == "focus-order":
         expect("the folder field's first event on Tab", first_events_on_tab("Target folder"),
                "object:state-changed:focused")
@@ -85,6 +119,15 @@ def main(step):
         expect("the error box's description", box.description, "Please select a folder.")
         expect("the error box's text", find(box, "text", "Message").queryText().getText(0, -1),
                "Please select a folder.")
+    elif step == "warning":
+        # A folder that holds the first name: the line's refusal is shown once as a
+        # notification, and stands as the Generate button's description.
+        folder = arguments[0]
+        shown = notifications_as_typed(["alt+t", "ctrl+a"], folder)
+        wanted = f"Cannot create '{folder}/1.txt': File exists"
+        expect("the warning, shown as a notification", shown.count(wanted), 1)
+        expect("the Generate button's description",
+               find(window, "push button", "Generate Files").description, wanted)
     elif step == "progress":
         # The dialog's own children only: during a batch each query waits for the window's next
         # turn of its event loop, as a screen reader's do.
@@ -108,4 +151,4 @@ PROGRESS = (r"\d+ of 20 files done\n[\d,]+ of 10,000 MB written\n[\d.,]+ MB/s, a
             r"\nWriting \d+\.\w+")
 
 
-main(sys.argv[1])
+main(*sys.argv[1:])

@@ -471,6 +471,46 @@ TEST(window, screen_readers_hear_each_fields_name_and_labels_lead_to_their_field
     EXPECT_EQ(QAccessible::queryAccessibleInterface(pattern)->text(QAccessible::Description), hint);
 }
 
+// A screen reader reads a field's text run by run of its attributes: each run is the whole
+// text, so that "20" is read as 20, and the caret, the selection and editing are the field's.
+TEST(window, screen_readers_read_each_fields_text_whole) {
+    shown_window app;
+    const form_fields& f = app.form();
+    f.folder_var->setText("/tmp/out");
+    for (QLineEdit* field :
+         {f.num_files_var, f.folder_var, f.name_pattern_entry, f.min_size_var, f.max_size_var}) {
+        const std::string name = field->accessibleName().toStdString();
+        QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(field);
+        ASSERT_TRUE(heard && heard->textInterface()) << name;
+        QAccessibleTextInterface* text = heard->textInterface();
+        const int count = static_cast<int>(field->text().size());
+        EXPECT_EQ(text->characterCount(), count) << name;
+        EXPECT_EQ(text->text(0, count), field->text()) << name;
+        EXPECT_EQ(heard->text(QAccessible::Value), field->text()) << name;
+        EXPECT_EQ(heard->role(), QAccessible::EditableText) << name;
+        EXPECT_TRUE(heard->state().editable) << name;
+        for (const int offset : {0, count / 2, count - 1}) {
+            int start = -1, end = -1;
+            text->attributes(offset, &start, &end);
+            EXPECT_EQ(std::pair(start, end), std::pair(0, count)) << name << " at " << offset;
+        }
+        field->setSelection(0, count);
+        int start = -1, end = -1;
+        text->selection(0, &start, &end);
+        EXPECT_EQ(std::pair(start, end), std::pair(0, count)) << name;
+        EXPECT_EQ(text->cursorPosition(), field->cursorPosition()) << name;
+        EXPECT_FALSE(text->characterRect(0).isEmpty()) << name;
+    }
+    QAccessibleEditableTextInterface* editing =
+        QAccessible::queryAccessibleInterface(f.num_files_var)->editableTextInterface();
+    ASSERT_TRUE(editing);
+    editing->replaceText(0, 2, "35");
+    EXPECT_EQ(f.num_files_var->text(), "35");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(f.name_pattern_entry)
+                  ->text(QAccessible::Description),
+              hint);
+}
+
 // What screen readers get through Qt's accessibility, which AT-SPI and UI Automation pass on.
 TEST(window, screen_readers_get_the_window_as_a_frame_and_the_drop_downs_value) {
     shown_window app;

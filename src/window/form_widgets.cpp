@@ -28,6 +28,8 @@ QLayout* padded(QWidget* widget, int side, int above_below) {
 // A field chars_wide average characters wide, and wide enough for what it must show whole.
 QLineEdit* entry(const QString& text, int chars_wide, const QString& shown_whole = {}) {
     auto* field = new QLineEdit(text);
+    // Before anything tells a screen reader of the field.
+    mark_as_read_whole(field);
     QStyleOptionFrame option;
     option.initFrom(field);
     option.lineWidth = field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, field);

@@ -1,6 +1,7 @@
 #include "screen_reader.h"
 
 #include "event_hook.h"
+#include "line_edit_accessible.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -13,6 +14,8 @@ namespace {
 
 const char* const window_name = "quelbrant-window";
 const char* const choice_name = "quelbrant-spoken-choice";
+const char* const read_whole = "quelbrant-read-whole";
+const char* const notice_name = "quelbrant-notice";
 
 // A drop-down whose value is also its text, wholly selected, as in a drop-down with an entry.
 // Orca 43 reads a drop-down's value from the selection of its list, which Qt 6.4 does not
@@ -75,8 +78,12 @@ QAccessibleInterface* form_roles(const QString&, QObject* object) {
     auto* widget = static_cast<QWidget*>(object);
     if (widget->objectName() == window_name && widget->isWindow())
         return new QAccessibleWidget(widget, QAccessible::Window);
+    if (widget->objectName() == notice_name)
+        return new QAccessibleWidget(widget, QAccessible::Notification);
     if (auto* box = qobject_cast<QComboBox*>(widget); box && box->objectName() == choice_name)
         return new spoken_choice(box);
+    if (auto* field = qobject_cast<QLineEdit*>(widget); field && field->property(read_whole).toBool())
+        return new line_edit_accessible(field);
     return nullptr;
 }
 
@@ -144,6 +151,14 @@ void mark_as_window(QWidget* root) {
 
 void mark_as_spoken_choice(QComboBox* box) {
     box->setObjectName(choice_name);
+}
+
+void mark_as_notice(QWidget* notice) {
+    notice->setObjectName(notice_name);
+}
+
+void mark_as_read_whole(QLineEdit* field) {
+    field->setProperty(read_whole, true);
 }
 
 void tell_choice_changes(QComboBox* box) {

@@ -1,14 +1,17 @@
 #include "spoken_warning.h"
 
-#include <QApplication>
+#include "screen_reader.h"
+
 #include <QPushButton>
+#include <QWidget>
 
 spoken_warning::spoken_warning(QWidget* root, QPushButton* generate)
-    : QObject(root), root_(root), generate_(generate) {
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget*) {
-        if (old && old == telling_)
-            give_back();
-    });
+    : QObject(root), generate_(generate), notice_(new QWidget(root)) {
+    mark_as_notice(notice_);
+    notice_->setFocusPolicy(Qt::NoFocus);
+    notice_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    notice_->setGeometry(0, 0, 0, 0);
+    notice_->hide();
 }
 
 void spoken_warning::tell(const QString& warnings) {
@@ -16,21 +19,9 @@ void spoken_warning::tell(const QString& warnings) {
         return;
     told_ = warnings;
     generate_->setAccessibleDescription(warnings);
-    QWidget* focused = QApplication::focusWidget();
-    // A description given back to the focused widget would be spoken too, as a hint heard again:
-    // the widget gives it back as it loses the focus.
-    if (warnings.isEmpty() || !focused || focused == generate_ || !root_->isAncestorOf(focused))
+    notice_->hide();
+    if (warnings.isEmpty())
         return;
-    if (focused != telling_) {
-        give_back();
-        telling_ = focused;
-        its_own_ = focused->accessibleDescription();
-    }
-    focused->setAccessibleDescription(warnings);
-}
-
-void spoken_warning::give_back() {
-    if (telling_)
-        telling_->setAccessibleDescription(its_own_);
-    telling_ = nullptr;
+    notice_->setAccessibleName(warnings);
+    notice_->show();
 }

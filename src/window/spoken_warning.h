@@ -1,16 +1,15 @@
-// A warning of the line under the form, spoken once as it appears, where the user is.
+// A warning of the line under the form, spoken once as it appears, wherever the focus is.
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 class QPushButton;
 class QWidget;
 
-// Orca speaks a change of the focused widget's description, and a button's description as it
-// takes the focus: a new warning becomes, for a moment, the description of the widget that has
-// the focus, and, for as long as it stands, that of the Generate button.
+// Orca speaks a notification as it is shown, and a button's description as the button takes the
+// focus: a new warning is shown as a notification, which nothing draws, and stands as the
+// Generate button's description for as long as it holds.
 class spoken_warning : public QObject {
   public:
     spoken_warning(QWidget* root, QPushButton* generate);
@@ -19,13 +18,7 @@ class spoken_warning : public QObject {
     void tell(const QString& warnings);
 
   private:
-    void give_back();
-
-    QWidget* root_;
     QPushButton* generate_;
+    QWidget* notice_;
     QString told_;
-    // The widget that tells the warning, and its own description, given back as it loses the
-    // focus.
-    QPointer<QWidget> telling_;
-    QString its_own_;
 };
