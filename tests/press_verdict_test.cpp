@@ -179,8 +179,8 @@ std::set<std::string> made(const temp_folder& out, const verdict_case& row) {
     std::set<std::string> names;
     for (const auto& entry : fs::recursive_directory_iterator(out.path)) {
         const std::string name = utf8_of(fs::relative(entry.path(), out.path));
-        if (!entry.is_directory() && std::find(row.present.begin(), row.present.end(), name) ==
-                                         row.present.end() &&
+        if (!entry.is_directory() &&
+            std::find(row.present.begin(), row.present.end(), name) == row.present.end() &&
             std::find(row.present.begin(), row.present.end(), name + "@") == row.present.end())
             names.insert(name);
     }
@@ -253,7 +253,9 @@ TEST(verdict, a_look_no_longer_wanted_ends_early) {
     temp_folder out;
     verdict_limits limits;
     int asked = 0;
-    limits.go_on = [&] { return ++asked < 3; };
+    limits.go_on = [&] {
+        return ++asked < 3;
+    };
     const press_verdict said = verdict_of({"1000000", out.str(), "", "0", "0", "txt"}, limits);
     EXPECT_FALSE(said.complete);
     EXPECT_LT(said.looked, 1'000'000);

@@ -27,8 +27,8 @@ std::vector<stop_case> stop_cases() {
     return {{"window_closed", [](QWidget* root) { root->close(); }, false},
             {"application_quit", quit_the_application, true},
             // Answered once the batch has stopped and made its files safe.
-            {"session_ending",
-             [](QWidget*) { EXPECT_EQ(delivered(WM_QUERYENDSESSION, 0), TRUE); }, true},
+            {"session_ending", [](QWidget*) { EXPECT_EQ(delivered(WM_QUERYENDSESSION, 0), TRUE); },
+             true},
             {"session_ended", [](QWidget*) { delivered(WM_ENDSESSION, TRUE); }, true}};
 }
 

@@ -74,8 +74,7 @@ TEST_P(stopped_from_outside, says_where_the_files_went_when_the_folder_was_moved
     EXPECT_TRUE((GetParam().ends_at_once ? app.messages : app.told_at_exit).empty());
     ASSERT_EQ(told.size(), 1u);
     EXPECT_EQ(told[0].kind, message_kind::error);
-    EXPECT_NE(told[0].text.find("is no longer the folder this batch wrote into"),
-              std::string::npos)
+    EXPECT_NE(told[0].text.find("is no longer the folder this batch wrote into"), std::string::npos)
         << told[0].text;
     EXPECT_FALSE(app.w.root->isVisible()) << "the program ends";
     expect_whole_files(moved);

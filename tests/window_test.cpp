@@ -506,9 +506,9 @@ TEST(window, screen_readers_read_each_fields_text_whole) {
     ASSERT_TRUE(editing);
     editing->replaceText(0, 2, "35");
     EXPECT_EQ(f.num_files_var->text(), "35");
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(f.name_pattern_entry)
-                  ->text(QAccessible::Description),
-              hint);
+    EXPECT_EQ(
+        QAccessible::queryAccessibleInterface(f.name_pattern_entry)->text(QAccessible::Description),
+        hint);
 }
 
 // What screen readers get through Qt's accessibility, which AT-SPI and UI Automation pass on.

@@ -58,8 +58,8 @@ batch_look::looked_folder* batch_look::folder_of(const std::string& folder_part,
     found = std::make_unique<looked_folder>();
     found->part = folder_part;
     try {
-        auto opened = std::make_unique<held>(
-            open_entry_folder(batch_folder_->folder, folder_part, path));
+        auto opened =
+            std::make_unique<held>(open_entry_folder(batch_folder_->folder, folder_part, path));
         found->rules = name_rules_of(opened->folder);
         found->write_reason = folder_write_fault(opened->folder);
         if (how_ == taken_by::looks || folders_.size() <= most_held)
@@ -113,9 +113,9 @@ std::optional<batch_look::taken_file> batch_look::first_taken(const std::functio
         const held_folder& listed = (folder->handle ? folder->handle : reopened)->folder;
         const auto note = [&](const looked_folder::named& name) {
             if (!first || name.number < first->number)
-                first = taken_file{name.number,
-                                   {failure_text("create", name.path, taken_reason()), name.path,
-                                    true}};
+                first = taken_file{
+                    name.number,
+                    {failure_text("create", name.path, taken_reason()), name.path, true}};
         };
         int until_ask = entries_between_asks;
         const auto asked = [&] {

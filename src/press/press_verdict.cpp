@@ -68,8 +68,8 @@ void walk_names(press_verdict& verdict, batch_look& look, const verdict_limits& 
                 first = std::move(fault);
         verdict.looked = looked + 1;
         if (faults == extensions.size()) {
-            verdict.stop = press_verdict::stop_at{number, first->path, first->text, first->taken,
-                                                  true};
+            verdict.stop =
+                press_verdict::stop_at{number, first->path, first->text, first->taken, true};
             break;
         }
         if (first && !maybe)
@@ -99,9 +99,10 @@ void look_at_room(press_verdict& verdict, const batch_look& look, std::int64_t m
     if (most <= static_cast<double>(*free))
         return;
     constexpr double largest = 1.8e19;
-    verdict.short_of_room = press_verdict::room{
-        most >= largest ? std::numeric_limits<std::uint64_t>::max() : static_cast<std::uint64_t>(most),
-        *free};
+    verdict.short_of_room =
+        press_verdict::room{most >= largest ? std::numeric_limits<std::uint64_t>::max()
+                                            : static_cast<std::uint64_t>(most),
+                            *free};
 }
 
 } // namespace
@@ -137,8 +138,7 @@ press_verdict verdict_of(const press_inputs& inputs, const verdict_limits& limit
                     inputs.folder + "/" + verdict.name_of(verdict.start, extentions[0]),
                     limits.listing ? batch_look::taken_by::listing : batch_look::taken_by::looks);
     if (const auto& fault = look.folder_fault()) {
-        verdict.refusal =
-            error_message(folder_refusal(inputs.folder, *fault), outcome::failed);
+        verdict.refusal = error_message(folder_refusal(inputs.folder, *fault), outcome::failed);
         return verdict;
     }
     walk_names(verdict, look, limits);

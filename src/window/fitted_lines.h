@@ -5,7 +5,7 @@
 #include <QString>
 
 struct fitted_text {
-    QString shown; // one row a line
+    QString shown;    // one row a line
     bool cut = false; // whether anything of the text is left out
 };
 

@@ -44,7 +44,8 @@ class follower {
                   return told(p) && !outside_.requested();
               });
           }),
-          view_(root, dialogs.progress_delay, [this] { cancel(); }, &taskbar) {}
+          view_(
+              root, dialogs.progress_delay, [this] { cancel(); }, &taskbar) {}
 
     bool closed() const { return was_shown_ && !root_->isVisible(); }
     bool asked_from_outside() const { return outside_.requested(); }

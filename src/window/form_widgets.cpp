@@ -60,7 +60,9 @@ QString qt_text(std::string_view text) {
 }
 
 form_texts read_form(const form_fields& form) {
-    auto text_of = [](const QLineEdit* field) { return field->text().toStdString(); };
+    auto text_of = [](const QLineEdit* field) {
+        return field->text().toStdString();
+    };
     return {text_of(form.num_files_var),      text_of(form.folder_var),
             text_of(form.name_pattern_entry), text_of(form.min_size_var),
             text_of(form.max_size_var),       form.ext_selector->currentText().toStdString()};

@@ -21,8 +21,8 @@ namespace {
 struct generate_press : QObject {
     generate_press(QWidget* root_window, const form_fields& fields, window_dialogs window_dialogs,
                    preview_follower* preview)
-        : QObject(root_window), root(root_window), form(fields),
-          dialogs(std::move(window_dialogs)), line(preview) {}
+        : QObject(root_window), root(root_window), form(fields), dialogs(std::move(window_dialogs)),
+          line(preview) {}
 
     void on_generate() {
         if (busy)

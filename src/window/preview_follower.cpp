@@ -33,7 +33,9 @@ preview_follower::preview_follower(const generator_window& w)
     answer_due_.setInterval(answer_every);
     connect(&still_, &QTimer::timeout, this, &preview_follower::ask);
     connect(&answer_due_, &QTimer::timeout, this, &preview_follower::take_answer);
-    const auto changed = [this] { still_.start(); };
+    const auto changed = [this] {
+        still_.start();
+    };
     for (QLineEdit* field : {w.form.num_files_var, w.form.folder_var, w.form.name_pattern_entry,
                              w.form.min_size_var, w.form.max_size_var})
         connect(field, &QLineEdit::textChanged, this, changed);

@@ -82,7 +82,8 @@ QAccessibleInterface* form_roles(const QString&, QObject* object) {
         return new QAccessibleWidget(widget, QAccessible::Notification);
     if (auto* box = qobject_cast<QComboBox*>(widget); box && box->objectName() == choice_name)
         return new spoken_choice(box);
-    if (auto* field = qobject_cast<QLineEdit*>(widget); field && field->property(read_whole).toBool())
+    if (auto* field = qobject_cast<QLineEdit*>(widget);
+        field && field->property(read_whole).toBool())
         return new line_edit_accessible(field);
     return nullptr;
 }

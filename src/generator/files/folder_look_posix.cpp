@@ -1,7 +1,6 @@
 // POSIX: readdir through a descriptor of the held folder, fstatat, fpathconf and faccessat.
-#include "folder_look.h"
-
 #include "file_error.h"
+#include "folder_look.h"
 #include "posix_calls.h"
 
 #include <dirent.h>

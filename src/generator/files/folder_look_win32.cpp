@@ -1,8 +1,7 @@
 // Windows: FindFirstFileExW by the held folder's resolved path, names compared in upper case as
 // NTFS compares them, and the names Windows refuses.
-#include "folder_look.h"
-
 #include "file_error.h"
+#include "folder_look.h"
 #include "win32_text.h"
 #include "windows_names.h"
 
@@ -29,9 +28,9 @@ bool list_entries(const held_folder& folder, const std::function<bool(std::strin
         return false;
     }
     WIN32_FIND_DATAW found{};
-    const HANDLE listing = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
-                                              FindExSearchNameMatch, nullptr,
-                                              FIND_FIRST_EX_LARGE_FETCH);
+    const HANDLE listing =
+        ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr,
+                           FIND_FIRST_EX_LARGE_FETCH);
     if (listing == INVALID_HANDLE_VALUE)
         return ::GetLastError() == ERROR_FILE_NOT_FOUND;
     bool read_whole = true;
@@ -41,17 +40,17 @@ bool list_entries(const held_folder& folder, const std::function<bool(std::strin
             continue;
         if (!each(utf8(name)))
             break;
-    } while (::FindNextFileW(listing, &found) || !(read_whole = ::GetLastError() ==
-                                                              ERROR_NO_MORE_FILES));
+    } while (::FindNextFileW(listing, &found) ||
+             !(read_whole = ::GetLastError() == ERROR_NO_MORE_FILES));
     ::FindClose(listing);
     return read_whole;
 }
 
 std::string entry_key(std::string_view name) {
     const std::wstring wide = wide_name(std::string(name), "find", std::string(name));
-    const int size = ::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, wide.c_str(),
-                                     static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr,
-                                     0);
+    const int size =
+        ::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, wide.c_str(),
+                        static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr, 0);
     std::wstring upper(static_cast<std::size_t>(size > 0 ? size : 0), L'\0');
     ::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, wide.c_str(),
                     static_cast<int>(wide.size()), upper.data(), size, nullptr, nullptr, 0);
