@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 // The system's own words for a failure, as the generator's messages quote them: the text of the
@@ -21,3 +22,6 @@ bool names_may_hold(char c);
 
 // Whether a backslash in a file name leads into a folder, as on Windows.
 bool backslash_leads_into_a_folder();
+
+// What run writes to standard error, through the C library's stream as a program writes it.
+std::string written_to_standard_error(const std::function<void()>& run);

@@ -2,6 +2,8 @@
 #include "win32_text.h"
 #include "windows_names.h"
 
+#include <cstdio>
+#include <io.h>
 #include <windows.h>
 
 std::string os_reason(int, unsigned long windows_error) {
@@ -23,4 +25,22 @@ bool names_may_hold(char c) {
 
 bool backslash_leads_into_a_folder() {
     return true;
+}
+
+// Standard error on a temporary file for as long as run runs.
+std::string written_to_standard_error(const std::function<void()>& run) {
+    std::fflush(stderr);
+    std::FILE* kept = std::tmpfile();
+    const int saved = ::_dup(2);
+    ::_dup2(::_fileno(kept), 2);
+    run();
+    std::fflush(stderr);
+    ::_dup2(saved, 2);
+    ::_close(saved);
+    std::string out;
+    std::rewind(kept);
+    for (int c = std::fgetc(kept); c != EOF; c = std::fgetc(kept))
+        out += static_cast<char>(c);
+    std::fclose(kept);
+    return out;
 }

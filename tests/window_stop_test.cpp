@@ -1,7 +1,9 @@
 // A batch stopped from outside the window, every way this platform has: a close, a request from
 // outside, the end of the application's event loop. The window waits for the batch's end before
-// it reads the outcome, and tells any outcome but a plain Cancel: in a box where it can, on
-// standard error and in the system log where the program must end at once.
+// it reads the outcome, and tells it: where the program must end at once, on standard error and
+// in the system log, as the command line would; after a close, in a box, unless it was a plain
+// Cancel.
+#include "platform.h"
 #include "shown_window.h"
 #include "stop_cases.h"
 #include "temp_folder.h"
@@ -49,13 +51,18 @@ void expect_whole_files(const fs::path& folder) {
     EXPECT_LT(complete, 1000u);
 }
 
-TEST_P(stopped_from_outside, ends_the_batch_as_cancel_does_without_a_message) {
+TEST_P(stopped_from_outside, ends_the_batch_as_cancel_does) {
     temp_folder out;
     shown_window app(std::chrono::milliseconds(0));
     press_and_stop(app, out.path, [] {});
 
-    EXPECT_TRUE(app.messages.empty());
-    EXPECT_TRUE(app.told_at_exit.empty());
+    EXPECT_TRUE(app.messages.empty()) << "no box for a plain Cancel";
+    if (GetParam().ends_at_once) {
+        ASSERT_EQ(app.told_at_exit.size(), 1u);
+        EXPECT_EQ(app.told_at_exit[0].title, "Cancelled");
+    } else {
+        EXPECT_TRUE(app.told_at_exit.empty());
+    }
     EXPECT_FALSE(app.w.root->isVisible()) << "the program ends";
     expect_whole_files(out.path);
     EXPECT_TRUE(stopping_ends_the_program_as_usual()) << "outside a batch, as any program";
@@ -82,5 +89,22 @@ TEST_P(stopped_from_outside, says_where_the_files_went_when_the_folder_was_moved
 
 INSTANTIATE_TEST_SUITE_P(ways, stopped_from_outside, testing::ValuesIn(stop_cases()),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// Where no box can wait, the outcome goes whole to standard error, worded as the command line
+// words it.
+TEST(told_at_exit, goes_to_standard_error_as_the_command_line_says_it) {
+    message cancelled{message_kind::information, "Cancelled", "3 of 20 files generated in /out"};
+    cancelled.ended = outcome::cancelled;
+    cancelled.complete_text = cancelled.text;
+    message failed{message_kind::error, "Error", "Cannot create '/out/4.txt': the first five"};
+    failed.ended = outcome::failed;
+    failed.complete_text = "Cannot create '/out/4.txt': every line of it";
+    EXPECT_EQ(written_to_standard_error([&] {
+                  tell_at_exit(cancelled);
+                  tell_at_exit(failed);
+              }),
+              "quelbrant: Cancelled: 3 of 20 files generated in /out\n"
+              "quelbrant: Cannot create '/out/4.txt': every line of it\n");
+}
 
 } // namespace

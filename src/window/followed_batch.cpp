@@ -26,10 +26,6 @@ void set_form_enabled(QWidget* root, bool enabled) {
             child->setEnabled(enabled);
 }
 
-bool plain_cancel(const message& shown) {
-    return shown.ended == outcome::cancelled;
-}
-
 // The batch, its progress dialog, and the window's look at both every few milliseconds. A close
 // of the window, a request from outside and Cancel all stop the batch the same way.
 class follower {
@@ -100,7 +96,7 @@ followed_end follow_batch(const form_texts& texts, QWidget* root, const window_d
     // the batch's end, and the outcome is told first.
     const session_end_hold log_off([&] {
         batch.wait_for_the_end(false);
-        if (!end.told && !plain_cancel(batch.batch().outcome()))
+        if (!end.told)
             dialogs.tell_at_exit(batch.batch().outcome());
         end.told = true;
     });

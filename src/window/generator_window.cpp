@@ -39,14 +39,13 @@ struct generate_press : QObject {
             dialogs.show_message(root, end.outcome);
             return;
         }
-        // Stopped from outside or by a close, the program ends, and says how the batch ended
+        // Stopped from outside or by a close, the program ends. Where it must end at once it
+        // tells how the batch ended, as the command line would; after a close, the box says so
         // unless it was a plain Cancel: where the files are, which are not safe, what failed.
-        if (!end.told && end.outcome.ended != outcome::cancelled) {
-            if (end.must_end_now)
-                dialogs.tell_at_exit(end.outcome);
-            else
-                dialogs.show_message(root, end.outcome);
-        }
+        if (end.must_end_now && !end.told)
+            dialogs.tell_at_exit(end.outcome);
+        else if (!end.must_end_now && end.outcome.ended != outcome::cancelled)
+            dialogs.show_message(root, end.outcome);
         root->close();
         QCoreApplication::quit();
     }

@@ -14,7 +14,9 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-// What a program that must end at once tells of its batch: standard error and the system log.
+// What a program that must end at once tells of its batch, as the command line tells it, where
+// no box could wait for the user: on standard error, as "quelbrant: <text>", and in the system
+// log.
 void tell_at_exit(const message& shown);
 
 // The window's dialogs, replaceable so that tests drive the real widgets without blocking.
