@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <algorithm>
@@ -51,6 +52,16 @@ QLabel* label_for(QWidget* field, const QString& text) {
     field->setAccessibleName(QString(text).remove('&').chopped(1));
     on_event(label, QEvent::MouseButtonPress, [field] { field->setFocus(Qt::MouseFocusReason); });
     return label;
+}
+
+// Three, where the screen has room for them; fewer on a small screen at a large scale, as 1024 ×
+// 768 at twice the size, so that the window stays whole on the screen; one at least. Centred by
+// its own size, the window has its title bar above it and its frame below, which together take
+// about twice a title bar's height of the screen.
+int rows_that_fit(const QWidget* root, int form_height, int row_height) {
+    const int title = root->style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    const int room = root->screen()->availableGeometry().height() - 2 * title - form_height;
+    return std::clamp(room / row_height, 1, 3);
 }
 
 } // namespace
@@ -123,8 +134,16 @@ void lay_out(const generator_window& w) {
     add(label_for(form.ext_selector, "&Extension type:"), 5, 0);
     add(form.ext_selector, 5, 1);
     grid->addLayout(padded(w.generate_button, 0, 20), 6, 0, 1, 3, Qt::AlignCenter);
-    grid->addLayout(padded(w.preview_line, 10, 10), 7, 0, 1, 3);
-    // The line wraps within the form's own width, which it never widens.
+    // Right below the button's own margin, which keeps it apart already.
+    auto* line = new QHBoxLayout;
+    line->setContentsMargins(10, 0, 10, 10);
+    line->addWidget(w.preview_line);
+    grid->addLayout(line, 7, 0, 1, 3);
+    // The line wraps within the form's own width, which it never widens, and keeps its rows.
+    w.preview_line->setFixedHeight(0);
     grid->activate();
     w.preview_line->setFixedWidth(grid->sizeHint().width() - 20);
+    const int row = w.preview_line->fontMetrics().lineSpacing();
+    w.preview_line->setFixedHeight(
+        rows_that_fit(w.root.get(), grid->sizeHint().height(), row) * row);
 }

@@ -19,9 +19,6 @@ namespace {
 constexpr auto still_for = std::chrono::milliseconds(250);
 // How often the window looks whether the preview has its answer.
 constexpr auto answer_every = std::chrono::milliseconds(20);
-// The line's height, which it never outgrows; the rest is in its tooltip.
-constexpr int line_rows = 3;
-
 } // namespace
 
 preview_follower::preview_follower(const generator_window& w)
@@ -42,7 +39,6 @@ preview_follower::preview_follower(const generator_window& w)
     connect(w.form.ext_selector, &QComboBox::currentTextChanged, this, changed);
     connect(&folder_changes_, &QFileSystemWatcher::directoryChanged, this, changed);
     on_event(w.root.get(), QEvent::WindowActivate, [this] { ask(); });
-    w.preview_line->setFixedHeight(line_rows * w.preview_line->fontMetrics().lineSpacing());
     still_.start();
 }
 
@@ -87,7 +83,9 @@ void preview_follower::take_answer() {
 void preview_follower::show(const preview& said) {
     QLabel* line = line_;
     const QString text = QString::fromStdString(said.text());
-    const fitted_text fitted = fitted_lines(text, line->font(), line->width(), line_rows);
+    // As many rows as the line was given, which it never outgrows; the rest is in its tooltip.
+    const int rows = line->maximumHeight() / line->fontMetrics().lineSpacing();
+    const fitted_text fitted = fitted_lines(text, line->font(), line->width(), rows);
     line->setText(fitted.shown);
     line->setToolTip(fitted.cut ? text : QString());
     // A screen reader hears each new text whole, which the line also gives as its name.
