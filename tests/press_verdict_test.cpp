@@ -98,6 +98,9 @@ const verdict_case verdict_cases[] = {
     {"taken_in_a_sub_folder", {"6", "<out>", "sub/{i}", "0", "0", "txt"}, {"sub/", "sub/5.txt"},
      "<out>/sub/1.txt \u2026 sub/6.txt\n'<out>/sub/5.txt' already exists: the batch would stop "
      "there, after 4 files."},
+    {"first_drawn_name_taken", {"3", "<out>", "", "0", "0", "Random"}, {"1.mp3"},
+     "<out>/1.<drawn> \u2026 3.<drawn>\n'<out>/1.mp3' already exists: the batch would stop at "
+     "once, should it draw that extension."},
     {"drawn_name_taken", {"3", "<out>", "", "0", "0", "Random"}, {"2.txt"},
      "<out>/1.<drawn> \u2026 3.<drawn>\n'<out>/2.txt' already exists: the batch would stop there, "
      "after 1 file, should it draw that extension."},

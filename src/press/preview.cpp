@@ -29,13 +29,15 @@ std::string files_before(std::int64_t number) {
 }
 
 std::string stop_line(const press_verdict::stop_at& stop) {
+    const std::string when =
+        stop.number == 1 ? "at once" : fmt::format("there, after {}", files_before(stop.number));
     if (stop.taken && stop.certain)
-        return fmt::format("'{}' already exists: the batch would stop there, after {}.",
-                           shown_text(stop.path), files_before(stop.number));
+        return fmt::format("'{}' already exists: the batch would stop {}.", shown_text(stop.path),
+                           when);
     if (stop.taken)
-        return fmt::format("'{}' already exists: the batch would stop there, after {}, should it "
-                           "draw that extension.",
-                           shown_text(stop.path), files_before(stop.number));
+        return fmt::format("'{}' already exists: the batch would stop {}, should it draw that "
+                           "extension.",
+                           shown_text(stop.path), when);
     return fmt::format("The batch {} stop at file {}: {}", stop.certain ? "would" : "may",
                        grouped(static_cast<std::uint64_t>(stop.number)), stop.text);
 }
