@@ -8,6 +8,7 @@
 #include "preview.h"
 #include "temp_folder.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -61,9 +62,12 @@ const verdict_case verdict_cases[] = {
      "number goes."},
     {"max_size_too_large", {"2", "<out>", "", "1", "9223372036854775807", "txt"}, {},
      "The max size of 9223372036854775807 MB is too large; the largest is 8796093022207 MB."},
-    {"pattern_taken_as_it_stands", {"2", "<out>", "clip-{i:03}", "0", "0", "zip"}, {},
-     "<out>/clip-{i:03}1.zip \u2026 clip-{i:03}2.zip\n'clip-{i:03}' has no plain {i}, so it is "
+    {"pattern_taken_as_it_stands", {"2", "<out>", "clip-{i!r}", "0", "0", "zip"}, {},
+     "<out>/clip-{i!r}1.zip \u2026 clip-{i!r}2.zip\n'clip-{i!r}' has no plain {i}, so it is "
      "taken as it stands, with the number after it."},
+    {"format_that_windows_refuses", {"2", "<out>", "clip-{i:03}", "0", "0", "zip"}, {},
+     "Cannot create '<out>/clip-{i:03}1.zip': Windows allows no ':' in a file name",
+     runs_on::windows},
     {"missing_folder", {"2", "<out>/missing", "", "0", "0", "txt"}, {},
      "Cannot create '<out>/missing/1.txt': the folder '<out>/missing' does not exist"},
     {"missing_folder_with_a_drawn_extension", {"2", "<out>/missing", "", "0", "0", "Random"}, {},
@@ -181,7 +185,9 @@ std::vector<std::string> names_of(const press_verdict& said, std::int64_t number
 std::set<std::string> made(const temp_folder& out, const verdict_case& row) {
     std::set<std::string> names;
     for (const auto& entry : fs::recursive_directory_iterator(out.path)) {
-        const std::string name = utf8_of(fs::relative(entry.path(), out.path));
+        // With '/' between the names, as the batch writes them.
+        std::string name = utf8_of(fs::relative(entry.path(), out.path));
+        std::replace(name.begin(), name.end(), '\\', '/');
         if (!entry.is_directory() &&
             std::find(row.present.begin(), row.present.end(), name) == row.present.end() &&
             std::find(row.present.begin(), row.present.end(), name + "@") == row.present.end())

@@ -75,7 +75,10 @@ TEST_P(stopped_from_outside, says_where_the_files_went_when_the_folder_was_moved
     const fs::path given = out.path / "given", moved = out.path / "moved";
     fs::create_directory(given);
     shown_window app(std::chrono::milliseconds(0));
-    press_and_stop(app, given, [&] { fs::rename(given, moved); });
+    std::error_code moving;
+    press_and_stop(app, given, [&] { fs::rename(given, moved, moving); });
+    if (moving)
+        GTEST_SKIP() << "here no program can move a folder the batch holds: " << moving.message();
 
     const std::vector<message>& told = GetParam().ends_at_once ? app.told_at_exit : app.messages;
     EXPECT_TRUE((GetParam().ends_at_once ? app.messages : app.told_at_exit).empty());

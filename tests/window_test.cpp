@@ -220,9 +220,9 @@ TEST(window, the_line_under_the_form_says_what_a_press_would_make) {
     shown_window app;
     app.fill("40", out.str(), "1", "1", "zip");
     app.focus(app.form().name_pattern_entry);
-    QTest::keyClicks(app.form().name_pattern_entry, "clip-{i:03}");
+    QTest::keyClicks(app.form().name_pattern_entry, "clip-{i!r}");
     const QString expected = QString::fromStdString(out.str()) +
-                             "/clip-{i:03}1.zip \u2026 clip-{i:03}40.zip\n'clip-{i:03}' has no "
+                             "/clip-{i!r}1.zip \u2026 clip-{i!r}40.zip\n'clip-{i!r}' has no "
                              "plain {i}, so it is taken as it stands, with the number after it.";
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return app.w.preview_line->accessibleName() == "Preview: " + expected; },
