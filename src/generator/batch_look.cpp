@@ -98,7 +98,10 @@ std::optional<batch_look::fault> batch_look::fault_of(const std::string& name,
 std::optional<batch_look::taken_file> batch_look::first_taken(const std::function<bool()>& go_on) {
     std::optional<taken_file> first;
     constexpr int entries_between_asks = 4096;
-    for (const auto& [part, folder] : folders_) {
+    // Not bound as [part, folder]: the lambdas below could not capture the binding.
+    for (const auto& entry_of_folders : folders_) {
+        const std::string& part = entry_of_folders.first;
+        const std::unique_ptr<looked_folder>& folder = entry_of_folders.second;
         if (folder->open_fault || folder->names.empty())
             continue;
         std::unique_ptr<held> reopened;
