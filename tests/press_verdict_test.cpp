@@ -257,6 +257,28 @@ TEST(verdict, says_when_the_batch_cannot_fit) {
               std::string::npos);
 }
 
+// With a command line's first number and sizes in bytes, the names are those the batch makes
+// from that number, and a name taken among them stops it as far along.
+TEST(verdict, counts_from_the_first_number_a_command_line_gives) {
+    temp_folder out;
+    std::ofstream(out.path / "7.bin") << "taken";
+    batch_extras extras;
+    extras.sizes_with_units = true;
+    extras.start = 5;
+    const press_verdict said =
+        verdict_of({"4", out.str(), "", "4K", "4K", "bin"}, line_limits(), {}, extras);
+    EXPECT_FALSE(said.refusal);
+    EXPECT_EQ(said.start, 5);
+    EXPECT_EQ(preview_of(said).text(),
+              out.str() + "/5.bin \u2026 8.bin\n'" + out.str() +
+                  "/7.bin' already exists: the batch would stop there, after 2 files.");
+    std::ofstream(out.path / "5.bin") << "taken";
+    const press_verdict refused =
+        verdict_of({"4", out.str(), "", "4K", "4K", "bin"}, line_limits(), {}, extras);
+    ASSERT_TRUE(refused.refusal);
+    EXPECT_EQ(refused.refusal->text, filled_in("Cannot create '<out>/5.bin': <exists>", out.str()));
+}
+
 // A look that is no longer wanted ends early, and says it did not finish.
 TEST(verdict, a_look_no_longer_wanted_ends_early) {
     temp_folder out;

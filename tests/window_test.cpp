@@ -41,7 +41,6 @@ struct opened_urls : QObject {
 
 namespace {
 
-
 const QString hint = QString::fromUtf8(placeholder_text.data(), placeholder_text.size());
 
 // A grey: no hue, neither near black nor near white.

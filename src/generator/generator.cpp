@@ -22,8 +22,8 @@ batch_request megabyte_request(std::int64_t files_len, const std::string& folder
     }
     // Sizes of 0 or below all make empty files, so the least is only kept within reach.
     min_size = std::max(min_size, -most);
-    return {files_len,           folder,   name_pattern, min_size * megabyte, max_size * megabyte,
-            megabyte,            selected_ext, fresh_seed()};
+    return {files_len,           folder,   name_pattern, min_size * megabyte,
+            max_size * megabyte, megabyte, selected_ext, fresh_seed()};
 }
 
 void generate_files(std::int64_t files_len, const std::string& folder,

@@ -4,12 +4,11 @@
 
 namespace {
 
-press_inputs parsed(const form_texts& form, const field_names& names,
-                    const batch_extras& extras) {
+press_inputs parsed(const form_texts& form, const field_names& names, const batch_extras& extras) {
     if (extras.sizes_with_units) {
         batch_request asked = request_of(form, names, extras);
-        return {asked.files_len,   asked.folder,       asked.name_pattern, asked.min_size,
-                asked.max_size,    asked.selected_ext, std::move(asked)};
+        return {asked.files_len, asked.folder,       asked.name_pattern, asked.min_size,
+                asked.max_size,  asked.selected_ext, std::move(asked)};
     }
     press_inputs read;
     read.num_files = parse_whole_number(names.count, form.num_files);

@@ -124,10 +124,10 @@ press_verdict verdict_of(const press_inputs& inputs, const verdict_limits& limit
         return verdict;
     batch_request asked;
     try {
-        asked = inputs.request ? *inputs.request
-                               : megabyte_request(inputs.num_files, inputs.folder,
-                                                  inputs.name_pattern, inputs.min_size,
-                                                  inputs.max_size, inputs.selected_ext);
+        asked = inputs.request
+                    ? *inputs.request
+                    : megabyte_request(inputs.num_files, inputs.folder, inputs.name_pattern,
+                                       inputs.min_size, inputs.max_size, inputs.selected_ext);
         verdict.names = batch_plan(asked).names;
     } catch (const batch_refused& e) {
         verdict.refusal = error_message(e.what());
@@ -151,8 +151,8 @@ press_verdict verdict_of(const press_inputs& inputs, const verdict_limits& limit
 }
 
 press_verdict verdict_of(const form_texts& form, const verdict_limits& limits,
-                         const field_names& names) {
-    auto read = read_press(form, names);
+                         const field_names& names, const batch_extras& extras) {
+    auto read = read_press(form, names, extras);
     if (auto* refused = std::get_if<message>(&read)) {
         press_verdict verdict;
         verdict.refusal = std::move(*refused);

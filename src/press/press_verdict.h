@@ -58,10 +58,10 @@ struct press_verdict {
 
     struct stop_at {
         std::int64_t number; // the file's
-        std::string path; // of the file, as messages name it
-        std::string text; // the batch's message there
-        bool taken;       // for a name that is taken
-        bool certain;     // or only where the drawn extension gives that name
+        std::string path;    // of the file, as messages name it
+        std::string text;    // the batch's message there
+        bool taken;          // for a name that is taken
+        bool certain;        // or only where the drawn extension gives that name
     };
     std::optional<stop_at> stop;
 
@@ -71,6 +71,8 @@ struct press_verdict {
     std::optional<room> short_of_room;
 };
 
+// The verdict of the form, read as the press reads it, with a command line's extras (sizes with
+// units, a first number) where given.
 press_verdict verdict_of(const form_texts& form, const verdict_limits& limits = {},
-                         const field_names& names = {});
+                         const field_names& names = {}, const batch_extras& extras = {});
 press_verdict verdict_of(const press_inputs& inputs, const verdict_limits& limits = {});

@@ -18,19 +18,22 @@ std::string joined(const std::vector<preview::line>& lines, bool warnings_only) 
 }
 
 std::string names_line(const press_verdict& verdict) {
-    const std::string where = shown_text(verdict.folder + "/" + verdict.name_of(1));
+    const std::string where = shown_text(verdict.folder + "/" + verdict.name_of(verdict.start));
     if (verdict.count == 1)
         return where;
-    return fmt::format("{} \u2026 {}", where, shown_text(verdict.name_of(verdict.count)));
+    return fmt::format("{} \u2026 {}", where,
+                       shown_text(verdict.name_of(verdict.start + verdict.count - 1)));
 }
 
-std::string files_before(std::int64_t number) {
-    return number == 2 ? "1 file" : grouped(static_cast<std::uint64_t>(number - 1)) + " files";
+std::string files_before(std::int64_t files) {
+    return files == 1 ? "1 file" : grouped(static_cast<std::uint64_t>(files)) + " files";
 }
 
-std::string stop_line(const press_verdict::stop_at& stop) {
+// Where the files are numbered from start.
+std::string stop_line(const press_verdict::stop_at& stop, std::int64_t start) {
+    const std::int64_t before = stop.number - start;
     const std::string when =
-        stop.number == 1 ? "at once" : fmt::format("there, after {}", files_before(stop.number));
+        before == 0 ? "at once" : fmt::format("there, after {}", files_before(before));
     if (stop.taken && stop.certain)
         return fmt::format("'{}' already exists: the batch would stop {}.", shown_text(stop.path),
                            when);
@@ -76,7 +79,7 @@ preview preview_of(const press_verdict& verdict) {
                                           shown_text(verdict.name_pattern)),
                               true});
     if (verdict.stop)
-        said.lines.push_back({stop_line(*verdict.stop), true});
+        said.lines.push_back({stop_line(*verdict.stop, verdict.start), true});
     else if (verdict.looked < verdict.count)
         said.lines.push_back(
             {fmt::format("Looked for names already taken among the first {} of the {} files.",
