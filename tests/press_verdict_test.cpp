@@ -279,6 +279,26 @@ TEST(verdict, counts_from_the_first_number_a_command_line_gives) {
     EXPECT_EQ(refused.refusal->text, filled_in("Cannot create '<out>/5.bin': <exists>", out.str()));
 }
 
+// A name taken at the first file is refused before anything is written with the facts the
+// batch's own failure there gives a program: nothing left, and a name taken as the reason.
+TEST(verdict, a_first_name_taken_is_told_as_the_batch_tells_it) {
+    temp_folder out;
+    std::ofstream(out.path / "1.bin") << "taken";
+    const press_verdict said = verdict_of({"3", out.str(), "", "1", "1", "bin"});
+    ASSERT_TRUE(said.refusal && said.refusal->left);
+    try {
+        generate_files(3, out.str(), "", 1, 1, "bin");
+        FAIL() << "the batch wrote into a taken name";
+    } catch (const generate_error& e) {
+        ASSERT_TRUE(e.left());
+        EXPECT_EQ(said.refusal->text, e.what());
+        EXPECT_EQ(said.refusal->left->why, e.left()->why);
+        EXPECT_EQ(said.refusal->left->files, e.left()->files);
+        EXPECT_EQ(said.refusal->left->bytes, e.left()->bytes);
+        EXPECT_EQ(said.refusal->left->stopped.has_value(), e.left()->stopped.has_value());
+    }
+}
+
 // A look that is no longer wanted ends early, and says it did not finish.
 TEST(verdict, a_look_no_longer_wanted_ends_early) {
     temp_folder out;

@@ -144,8 +144,14 @@ press_verdict verdict_of(const press_inputs& inputs, const verdict_limits& limit
     walk_names(verdict, look, limits);
     if (limits.listing)
         look_for_taken(verdict, look, limits);
-    if (verdict.stop && verdict.stop->number == verdict.start && verdict.stop->certain)
+    if (verdict.stop && verdict.stop->number == verdict.start && verdict.stop->certain) {
         verdict.refusal = error_message(verdict.stop->text, outcome::failed);
+        // As the batch's own failure there tells it to a program: nothing left, a name taken.
+        if (verdict.stop->taken) {
+            verdict.refusal->left = batch_left{};
+            verdict.refusal->left->why = batch_left::reason::exists;
+        }
+    }
     look_at_room(verdict, look, asked.max_size);
     return verdict;
 }
