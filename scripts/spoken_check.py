@@ -16,6 +16,14 @@ EXPECTED = {
     "extension": ["Extension type: combo box.", "Random."],
     "extension-changed": ["zip"],
     "extension-back": ["Random"],
+    # Read whole: Qt 6.4's own text attributes had Orca say "2 selected".
+    "count": ["Number of files: text.", "20 selected."],
+}
+
+# Each step, and what Orca must say exactly once before the next one begins, as part of a text.
+ONCE = {
+    # The line's warning for the folder typed, whose first name is taken.
+    "warning": "already exists: the batch would stop at once, should it draw that extension.",
 }
 
 
@@ -27,8 +35,9 @@ def seconds(clock):
 def spoken(log):
     """Each text Orca spoke, with when; a text may run over several lines."""
     text = open(log, errors="replace").read()
-    for found in re.finditer(r"^(\d\d:\d\d:\d\d\.\d+) - SPEECH OUTPUT: '(.*?)' ?[\[{]", text,
-                             re.MULTILINE | re.DOTALL):
+    # A text ends at its quote, then the voice's settings or None.
+    for found in re.finditer(r"^(\d\d:\d\d:\d\d\.\d+) - SPEECH OUTPUT: '(.*?)' ?(?:[\[{]|None$)",
+                             text, re.MULTILINE | re.DOTALL):
         yield seconds(found[1]), found[2]
 
 
@@ -43,6 +52,9 @@ def main(log, marks_file):
         wanted = EXPECTED.get(name, [])
         if any(text not in heard for text in wanted):
             print(f"  wanted {wanted}")
+            failed = True
+        if name in ONCE and sum(ONCE[name] in text for text in heard) != 1:
+            print(f"  wanted once: {ONCE[name]}")
             failed = True
     marked = dict((name, when) for when, name in marks)
     during = [text for when, text in said if marked["batch"] <= when < marked["box"]]
