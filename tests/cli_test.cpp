@@ -169,17 +169,33 @@ TEST(cli, a_name_that_exists_stops_the_batch_with_status_1) {
     EXPECT_EQ(fs::file_size(out.path / "3.bin"), 7u);
 }
 
+// Five files on a tmpfs too small for them: the file that did not fit is named, with how far it
+// got in the unit its size reads best in.
 TEST(cli, a_full_disk_names_the_file_that_did_not_fit) {
-    temp_folder out;
-    if (::geteuid() != 0 ||
-        std::system(("mount -t tmpfs -o size=8m quelbrant-test " + out.str()).c_str()) != 0)
-        GTEST_SKIP() << "needs root, to mount a small tmpfs";
-    const result ran = run_cli({"5", out.str(), "-s", "3", "-e", "bin"});
-    std::system(("umount " + out.str()).c_str());
-    EXPECT_EQ(ran.status, 1);
-    EXPECT_EQ(ran.err, "quelbrant-cli: Cannot write '" + out.str() +
-                           "/3.bin': No space left on device\n\nIt stays as far as it got, 2 MB "
-                           "of its 3 MB; the 2 files before it are complete.\n");
+    const struct {
+        const char *room, *size, *said;
+    } cases[] = {
+        {"8m", "3",
+         "/3.bin': No space left on device\n\nIt stays as far as it got, 2 MB of its "
+         "3 MB; the 2 files before it are complete.\n"},
+        {"64k", "40K",
+         "/2.bin': No space left on device\n\nIt stays as far as it got, 24 KiB "
+         "of its 40 KiB; the file before it is complete.\n"},
+        {"12k", "4100B",
+         "/2.bin': No space left on device\n\nIt stays as far as it got, 4096 "
+         "bytes of its 4100 bytes; the file before it is complete.\n"},
+    };
+    for (const auto& c : cases) {
+        temp_folder out;
+        const std::string mount =
+            "mount -t tmpfs -o size=" + std::string(c.room) + " quelbrant-test " + out.str();
+        if (::geteuid() != 0 || std::system(mount.c_str()) != 0)
+            GTEST_SKIP() << "needs root, to mount a small tmpfs";
+        const result ran = run_cli({"5", out.str(), "-s", c.size, "-e", "bin"});
+        std::system(("umount " + out.str()).c_str());
+        EXPECT_EQ(ran.status, 1) << c.size;
+        EXPECT_EQ(ran.err, "quelbrant-cli: Cannot write '" + out.str() + c.said) << c.size;
+    }
 }
 
 TEST(cli, json_carries_the_same_facts) {

@@ -104,6 +104,65 @@ TEST(faults, a_full_file_system_names_only_the_file_that_did_not_fit) {
                         "its 3 MB; the 5 files before it are complete.");
 }
 
+// Random content where a fault could put the wrong bytes into a file, which zeros would never
+// show: a write that a size limit cuts short, a file system that fills mid-file, a stop mid-file,
+// on the temporary folder's disk, tmpfs and ramfs. Every file left holds its own stream from its
+// start; those before the fault are whole, the one it stopped at is as far as it got, and one that
+// was stopped is gone.
+struct random_fault_case {
+    const char* name;
+    const char* mount; // options of a file system of the test's own at the folder; "" for none
+    std::int64_t size; // of each of four files, in bytes
+    rlim_t limit;      // on the size of any file
+    bool stop_in_third;
+    std::int64_t complete;
+};
+
+const random_fault_case random_fault_cases[] = {
+    {"cut_short_by_a_size_limit", "", 3 * megabyte + 5, 5 * megabyte / 2, false, 0},
+    {"cut_short_at_an_odd_byte_on_tmpfs", "-t tmpfs -o size=64m", 3 * megabyte + 5,
+     5 * megabyte / 2 + 1001, false, 0},
+    {"tmpfs_full_mid_file", "-t tmpfs -o size=8m", 3 * megabyte + 7, RLIM_INFINITY, false, 2},
+    {"stopped_mid_file_on_ramfs", "-t ramfs", 2 * megabyte + 3, RLIM_INFINITY, true, 2},
+    {"stopped_mid_file", "", 2 * megabyte + 3, RLIM_INFINITY, true, 2},
+};
+
+TEST(faults, random_content_stays_in_place_through_every_fault) {
+    constexpr std::uint64_t seed = 77;
+    for (const random_fault_case& row : random_fault_cases) {
+        SCOPED_TRACE(row.name);
+        temp_folder out;
+        const bool own = *row.mount != '\0';
+        if (own &&
+            (::geteuid() != 0 ||
+             std::system(fmt::format("mount {} quelbrant-test {}", row.mount, out.str()).c_str()) !=
+                 0))
+            GTEST_SKIP() << "needs root, to mount a file system of the test's own";
+        const std::string what = in_child_limited_to(row.limit, [&] {
+            generate_batch(
+                {4, out.str(), "", row.size, row.size, 1, "bin", seed, 1, content_kind::random},
+                [&](const batch_progress& p) {
+                    return !(row.stop_in_third && p.files_done == 2 && p.file_bytes_written > 0);
+                });
+        });
+        EXPECT_NE(what, "") << "the fault ended the batch";
+        const std::int64_t left = static_cast<std::int64_t>(out.names().size());
+        EXPECT_EQ(left, row.complete + (row.stop_in_third ? 0 : 1)) << what;
+        for (std::int64_t number = 1; number <= left; ++number) {
+            const fs::path file = out.path / (std::to_string(number) + ".bin");
+            EXPECT_TRUE(is_random_content(file, seed, number)) << file;
+            const auto size = static_cast<std::int64_t>(fs::file_size(file));
+            if (number <= row.complete) {
+                EXPECT_EQ(size, row.size) << file;
+            } else {
+                EXPECT_TRUE(size < row.size && size > 0) << file << ": " << size;
+            }
+        }
+        if (own)
+            std::system(("umount " + out.str()).c_str());
+    }
+}
+
 struct fault_case {
     const char* name;
     // Prepares the folder and returns the folder text and the pattern to use.

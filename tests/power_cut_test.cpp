@@ -4,7 +4,6 @@
 #include "device_flush.h"
 #include "generator.h"
 #include "own_disk.h"
-#include "random_content.h"
 #include "temp_folder.h"
 
 #include <csignal>
@@ -57,12 +56,7 @@ constexpr std::uint64_t content_seed = 4242;
 
 // The file's bytes are the start of the random content of its number.
 bool is_its_random_content(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
-    std::string expected(bytes.size(), '\0');
-    random_content(content_seed, std::stoll(file.filename().string()))
-        .fill(0, expected.data(), expected.size());
-    return bytes == expected;
+    return is_random_content(file, content_seed, std::stoll(file.filename().string()));
 }
 
 // Holds what survived against what was there before the batch, what the batch left, and what its

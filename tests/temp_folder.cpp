@@ -1,10 +1,12 @@
 #include "temp_folder.h"
 
 #include "platform.h"
+#include "random_content.h"
 
 #include <cerrno>
 #include <fmt/format.h>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <stdexcept>
 #include <vector>
@@ -69,4 +71,12 @@ bool is_dense_zeros(const fs::path& file) {
             if (block[static_cast<std::size_t>(i)] != 0)
                 return false;
     return true;
+}
+
+bool is_random_content(const fs::path& file, std::uint64_t seed, std::int64_t number) {
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    std::string expected(bytes.size(), '\0');
+    random_content(seed, number).fill(0, expected.data(), expected.size());
+    return bytes == expected;
 }

@@ -2,6 +2,7 @@
 // everything in it however the test ends.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -33,3 +34,7 @@ std::filesystem::path utf8_path(std::string_view text);
 
 // The file's bytes are all zero, and the file system holds every one of them (no holes).
 bool is_dense_zeros(const std::filesystem::path& file);
+
+// The file's bytes, however many, are the start of the random content of file `number` of the
+// batch seeded with `seed`: a piece written twice, out of place or cut short inside would differ.
+bool is_random_content(const std::filesystem::path& file, std::uint64_t seed, std::int64_t number);

@@ -16,7 +16,6 @@
 #include <chrono>
 #include <fmt/format.h>
 #include <optional>
-#include <thread>
 
 namespace {
 
@@ -71,8 +70,10 @@ message run_batch(const cli_request& request, const stop_signals& stop, teller& 
     // The progress told last: the line is drawn again when the terminal's width changes between
     // two, and the last JSON object tells it.
     std::optional<batch_progress> told;
+    // The end is heard as it comes, not at the next look, so that the command takes no longer
+    // than its batch.
     for (int heard = 0; !batch.finished();) {
-        std::this_thread::sleep_for(look_every);
+        batch.wait(look_every);
         if (stop.requested() || out.reader_gone)
             batch.stop();
         auto latest = batch.latest();

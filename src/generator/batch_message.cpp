@@ -37,11 +37,24 @@ std::string where_the_files_are(const std::string& folder, const folder_at_path&
                           where));
 }
 
-// A size as the form gives sizes, with a tenth for a file cut short.
-std::string megabytes(std::int64_t bytes) {
-    if (bytes % megabyte == 0)
-        return fmt::format("{} MB", bytes / megabyte);
-    return fmt::format("{:.1f} MB", std::max(0.1, static_cast<double>(bytes) / megabyte));
+// The unit a file's size reads best in, where a tenth of it tells the size exactly, as for a whole
+// or a half; otherwise the finest one it is a whole number of, so that a file is never said to be
+// of a size it is not.
+size_unit unit_of_file(std::int64_t size) {
+    const size_unit best = unit_for(size);
+    const auto half = static_cast<std::int64_t>(best.bytes) / 2;
+    if (half == 0 || size % half == 0)
+        return best;
+    return size % 1024 == 0 ? size_unit{1024, "KiB"} : size_unit{1, "bytes"};
+}
+
+// A size in that unit, with a tenth where it is no whole number of it.
+std::string in_unit(std::int64_t bytes, const size_unit& unit) {
+    const auto whole = static_cast<std::int64_t>(unit.bytes);
+    if (bytes % whole == 0)
+        return fmt::format("{} {}", bytes / whole, unit.name);
+    return fmt::format("{:.1f} {}", std::max(0.1, static_cast<double>(bytes) / unit.bytes),
+                       unit.name);
 }
 
 // What a full disk leaves: the file it stopped at as far as it got, and those before it whole.
@@ -51,9 +64,10 @@ std::string as_far_as_it_got(const batch_progress& state) {
                                                        : fmt::format("; the {} files before it are "
                                                                      "complete",
                                                                      state.files_done);
+    const size_unit unit = unit_of_file(state.file_bytes_total);
     return fmt::format("It stays as far as it got, {} of its {}{}.",
-                       megabytes(state.file_bytes_written), megabytes(state.file_bytes_total),
-                       before);
+                       in_unit(state.file_bytes_written, unit),
+                       in_unit(state.file_bytes_total, unit), before);
 }
 
 // The parts of a message, each after a blank line, leaving out those that are empty.

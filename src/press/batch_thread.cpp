@@ -5,7 +5,11 @@
 batch_thread::batch_thread(batch run)
     : worker_([this, run = std::move(run)] {
           outcome_ = run([this](const batch_progress& p) { return told(p); });
-          finished_.store(true, std::memory_order_release);
+          {
+              const std::lock_guard<std::mutex> lock(finished_mutex_);
+              finished_.store(true, std::memory_order_release);
+          }
+          finished_changed_.notify_all();
       }) {}
 
 batch_thread::~batch_thread() = default;
@@ -25,6 +29,11 @@ std::optional<batch_progress> batch_thread::latest() {
 
 bool batch_thread::finished() const {
     return finished_.load(std::memory_order_acquire);
+}
+
+bool batch_thread::wait(std::chrono::milliseconds most) {
+    std::unique_lock<std::mutex> lock(finished_mutex_);
+    return finished_changed_.wait_for(lock, most, [this] { return finished(); });
 }
 
 const message& batch_thread::outcome() const {

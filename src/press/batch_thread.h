@@ -5,6 +5,8 @@
 #include "generate_action.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -32,6 +34,9 @@ class batch_thread {
     std::optional<batch_progress> latest();
 
     bool finished() const;
+    // Waits until the batch has finished or `most` has passed, whichever comes first, so that a
+    // caller that looks now and then still hears the end at once; returns finished().
+    bool wait(std::chrono::milliseconds most);
     // What the batch ended in; only once finished.
     const message& outcome() const;
 
@@ -39,6 +44,8 @@ class batch_thread {
     bool told(const batch_progress& p);
 
     std::atomic<bool> stop_{false}, finished_{false};
+    std::mutex finished_mutex_;
+    std::condition_variable finished_changed_;
     std::mutex latest_mutex_;
     std::optional<batch_progress> latest_;
     message outcome_{message_kind::error, "Error", ""};
