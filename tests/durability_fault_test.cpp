@@ -261,9 +261,9 @@ std::optional<std::int64_t> stopped_at(const failing_device& device, const batch
 }
 
 // Whichever way the failure reached ext4, a batch on a failing device keeps its promises: it is
-// no success; it leaves no file after the one it stopped at; every file it leaves and does not
-// name survives a remount whole; none it removed comes back unless the message says one may; and
-// what was there before it stays as it was.
+// no success; it leaves no file after the one it stopped at that it does not name; every file it
+// leaves and does not name survives a remount whole; none it removed comes back unless the
+// message says one may; and what was there before it stays as it was.
 void expect_promises_kept(const device_run& run, const batch_shape& shape) {
     failing_device& device = *run.device;
     ASSERT_FALSE(run.what.empty()) << "a batch on a failing device was a success";
@@ -279,9 +279,11 @@ void expect_promises_kept(const device_run& run, const batch_shape& shape) {
             continue;
         }
         left[n] = fs::exists(file);
+        // A file after it may stay only where the file system refused its removal, as a read-only
+        // one does, and the message names it.
         if (last && n > *last) {
-            EXPECT_FALSE(left[n]) << file
-                                  << " is after the file the batch stopped at: " << run.what;
+            EXPECT_TRUE(!left[n] || named_in(named, file))
+                << file << " is after the file the batch stopped at and not named: " << run.what;
         }
     }
     const bool may_come_back = run.what.find("may come back") != std::string::npos;
