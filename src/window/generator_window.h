@@ -2,6 +2,7 @@
 #pragma once
 
 #include "generate_action.h"
+#include "message_box.h"
 
 #include <QString>
 #include <QWidget>
@@ -29,8 +30,6 @@ struct window_dialogs {
     std::function<void(const message& shown)> tell_at_exit = ::tell_at_exit;
 };
 
-// A modal message box of the message's kind with one OK button.
-void show_message_box(QWidget* parent, const message& shown);
 // The platform's folder chooser; an empty text when cancelled.
 QString choose_folder_dialog(QWidget* parent);
 

@@ -1,4 +1,4 @@
-#include "generator_window.h"
+#include "message_box.h"
 
 #include <QAccessible>
 #include <QApplication>
