@@ -8,6 +8,11 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+bool is_grey(QColor colour) {
+    return colour.red() == colour.green() && colour.green() == colour.blue() && colour.red() > 80 &&
+           colour.red() < 180;
+}
+
 shown_window::shown_window(std::chrono::milliseconds delay)
     : progress_delay(delay),
       w(build_window({

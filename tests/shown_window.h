@@ -9,6 +9,12 @@
 #include <string>
 #include <vector>
 
+// The pattern field's hint, which it shows while it is empty and without the focus.
+inline const QString hint = QString::fromUtf8(placeholder_text.data(), placeholder_text.size());
+
+// A grey: no hue, neither near black nor near white.
+bool is_grey(QColor colour);
+
 // How long a wait for the window lasts before the test gives up, in milliseconds: no bound on
 // how fast the window is, only an end to a wait for what never comes, however busy the machine.
 constexpr int until_it_happens = 10 * 60 * 1000;
