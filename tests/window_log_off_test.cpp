@@ -68,6 +68,30 @@ std::size_t entries(const fs::path& folder) {
         std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
 }
 
+// The child's own window of that title: a window of another program, such as one of an earlier
+// run still closing, is no answer of the child's.
+HWND window_of(const child_window& child, const wchar_t* title) {
+    struct search {
+        DWORD process;
+        const wchar_t* title;
+        HWND found = nullptr;
+    } looked{child.process.dwProcessId, title};
+    ::EnumWindows(
+        [](HWND window, LPARAM param) -> BOOL {
+            auto& s = *reinterpret_cast<search*>(param);
+            DWORD owner = 0;
+            ::GetWindowThreadProcessId(window, &owner);
+            wchar_t text[64] = {};
+            ::GetWindowTextW(window, text, 64);
+            if (owner != s.process || std::wstring(text) != s.title)
+                return TRUE;
+            s.found = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&looked));
+    return looked.found;
+}
+
 // Sends a message as Windows sends it at a log-off, and returns the answer.
 LRESULT sent(HWND window, UINT message, WPARAM wparam) {
     DWORD_PTR answer = 0;
@@ -84,7 +108,7 @@ TEST(windows_log_off, is_answered_once_the_batch_has_made_its_files_safe) {
     child_window child(out.path, log);
     HWND window = nullptr;
     const bool under_way = comes(child, [&] {
-        window = ::FindWindowW(nullptr, L"Quelbrant");
+        window = window_of(child, L"Quelbrant");
         return window && entries(out.path) >= 3;
     });
     if (!under_way && !child.running() && child.status() == 77)
@@ -92,7 +116,13 @@ TEST(windows_log_off, is_answered_once_the_batch_has_made_its_files_safe) {
     ASSERT_TRUE(under_way) << "no batch under way";
 
     EXPECT_EQ(sent(window, WM_QUERYENDSESSION, 0), TRUE) << "the program may end once safe";
-    sent(window, WM_ENDSESSION, TRUE);
+    // Its files safe and its outcome told, the program may end before the second message: then
+    // its window is gone, and there is no one left to answer.
+    DWORD_PTR ended = 0;
+    EXPECT_TRUE(::SendMessageTimeoutW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_BLOCK,
+                                      600'000, &ended) != 0 ||
+                !::IsWindow(window))
+        << "no answer from a window still there";
     ::TerminateProcess(child.process.hProcess, 1);
     ::WaitForSingleObject(child.process.hProcess, INFINITE);
 
