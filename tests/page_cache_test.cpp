@@ -6,6 +6,7 @@
 #include "generator.h"
 #include "new_file.h"
 #include "temp_folder.h"
+#include "test_seam.h"
 
 #include <cstdlib>
 #include <fcntl.h>
@@ -117,6 +118,26 @@ TEST(page_cache, ext4_takes_random_content_of_odd_sizes_and_keeps_none_of_it) {
     for (const char* name : {"1.bin", "2.bin", "3.bin"}) {
         EXPECT_EQ(resident_bytes(out.path / name), 0u) << name;
         EXPECT_EQ(fs::file_size(out.path / name), static_cast<std::uintmax_t>(size)) << name;
+    }
+}
+
+// Files of a few KiB go through the cache, to the device with one flush of the file system, and
+// leave it then.
+TEST(page_cache, ext4_keeps_none_of_small_files_written_through_it) {
+    temp_folder out;
+    if (!on_file_system(out.path, EXT4_SUPER_MAGIC))
+        GTEST_SKIP() << "the temporary folder is not on ext4";
+    // Flushed each on its own while others hold much unwritten, which a test cannot rule out.
+    for (const bool heeded : {false, true}) {
+        SCOPED_TRACE(heeded ? "others' unwritten data heeded" : "others' unwritten data ignored");
+        const fs::path folder = out.path / (heeded ? "heeded" : "ignored");
+        fs::create_directory(folder);
+        others_unwritten_heeded = heeded;
+        generate_batch(
+            {200, folder.string(), "", 4096, 12288, 4096, "bin", 5, 1, content_kind::random});
+        others_unwritten_heeded = true;
+        for (const auto& entry : fs::directory_iterator(folder))
+            EXPECT_EQ(resident_bytes(entry.path()), 0u) << entry.path();
     }
 }
 

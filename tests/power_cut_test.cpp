@@ -5,6 +5,7 @@
 #include "generator.h"
 #include "own_disk.h"
 #include "temp_folder.h"
+#include "test_seam.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -257,20 +258,21 @@ TEST(power_cut, a_sub_folder_moved_mid_batch_is_named_and_keeps_every_file) {
     }
 }
 
-// ext2 on a loop device whose image lives on the power-cut disk: ext2 has no journal, and writes
-// a new file's inode only when the file itself is flushed.
+// ext2 or ext4 on a loop device whose image lives on the power-cut disk: ext2 has no journal, and
+// writes a new file's inode only when the file itself is flushed; ext4 journals it, but allocates a
+// file's data only when it is written back.
 struct ext2_on_power_cut_disk {
     power_cut_disk disk;
     const fs::path image = disk.mount_point / "ext2.img", mount_point = disk.root.path / "ext2";
     bool mounted = false;
 
-    ext2_on_power_cut_disk() {
+    explicit ext2_on_power_cut_disk(const std::string& kind = "ext2") {
         if (!disk.mounted)
             return;
         fs::create_directory(mount_point);
         std::ofstream(image).close();
         fs::resize_file(image, 64u << 20);
-        mounted = run("mkfs.ext2 -q -F " + image.string()) && mount();
+        mounted = run("mkfs." + kind + " -q -F " + image.string()) && mount();
         if (mounted) {
             fs::create_directory(mount_point / "out");
             run("sync -f " + mount_point.string());
@@ -322,6 +324,32 @@ TEST(power_cut, every_file_of_a_success_on_ext2_survives) {
         ASSERT_EQ(left.size(), static_cast<std::size_t>(row.files));
         ASSERT_TRUE(ext2.cut_and_come_back());
         EXPECT_EQ(files_under(out), left);
+    }
+}
+
+// Files of a few KiB go through the page cache, kept open until one flush of their whole file
+// system for a group, with or without a journal: each must come back whole, with its own bytes.
+// While others hold much unwritten, which a test cannot rule out, each is flushed on its own.
+TEST(power_cut, every_small_file_of_a_success_survives_on_ext2_and_ext4) {
+    for (const auto& [kind, heeded] : {std::pair<std::string, bool>{"ext2", false},
+                                       {"ext4", false},
+                                       {"ext2", true},
+                                       {"ext4", true}}) {
+        SCOPED_TRACE(kind + (heeded ? ", others' unwritten data heeded" : ", ignored"));
+        ext2_on_power_cut_disk mounted(kind);
+        if (!mounted.mounted)
+            GTEST_SKIP() << "needs root, /dev/fuse, a loop device and mkfs." << kind;
+        const fs::path out = mounted.mount_point / "out";
+        others_unwritten_heeded = heeded;
+        EXPECT_NO_THROW(generate_batch({600, out.string(), "", 1024, 12288, 1024, "bin",
+                                        content_seed, 1, content_kind::random}));
+        others_unwritten_heeded = true;
+        const auto left = files_under(out);
+        ASSERT_EQ(left.size(), 600u);
+        ASSERT_TRUE(mounted.cut_and_come_back());
+        EXPECT_EQ(files_under(out), left);
+        for (const auto& [name, size] : left)
+            EXPECT_TRUE(is_its_random_content(out / name)) << name;
     }
 }
 

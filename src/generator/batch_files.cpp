@@ -24,6 +24,16 @@ constexpr std::size_t max_records = 16384;
 // file system is flushed whole count only against the handles the batch may hold.
 constexpr std::size_t max_folders = 64;
 
+// Files smaller than this reach the device with one flush of their whole file system where it can
+// be flushed whole: each flush of a file of its own costs a flush of the device's cache, which is
+// most of the time a small file takes. Whole megabytes keep their flush of their own.
+constexpr std::int64_t small_file = 1 << 20;
+
+// How many such files a group may keep open for that flush, where the process may open as many:
+// 32 MiB of 4 KiB files. A flush of the whole file system costs a few device flushes and a journal
+// commit, so groups of a few thousand bring 10,000 small files close to a single flush at the end.
+constexpr std::size_t max_kept = 8192;
+
 // The next piece: as large as the pace says, but ending on a multiple of its own size, so that
 // once the pace has settled every piece starts on the grid of 4 MiB, as the device's requests do.
 std::int64_t next_piece(std::int64_t offset, std::int64_t left, std::int64_t pace) {
@@ -35,8 +45,9 @@ std::int64_t next_piece(std::int64_t offset, std::int64_t left, std::int64_t pac
 batch_files::batch_files(const std::string& folder, const std::string& first_file,
                          std::int64_t limit, std::size_t hold, file_naming name_of)
     : folder_(open_folder(folder, first_file)), identity_(identity_of(folder_)),
-      name_of_(std::move(name_of)),
-      safety_(records_, limit, std::max<std::size_t>(files_to_hold(folder_, hold), 1)) {}
+      name_of_(std::move(name_of)), safety_(records_, file_systems_, limit,
+                                            std::max<std::size_t>(files_to_hold(folder_, hold), 1)),
+      max_cached_(limit / 2) {}
 
 batch_files::~batch_files() {
     for (const auto& file : records_)
@@ -53,6 +64,12 @@ batch_files::file_end batch_files::write_file(const std::string& name, std::int6
     if (file) {
         file->name = name;
         file->size = size;
+        // Whether its group's flush of the whole file system would wait long for others' data
+        // is weighed when the group is flushed.
+        file->with_file_system =
+            size > 0 && size < small_file && file->folder->small_files_with_file_system;
+        if (file->with_file_system)
+            write_through_cache(file->writer);
     }
     for (std::int64_t offset = 0; file && !safety_.stopped() && offset < size;) {
         const std::int64_t length = next_piece(offset, size - offset, write_pace_.size);
@@ -180,6 +197,11 @@ void batch_files::write_piece(file_record& file, std::int64_t offset, std::int64
     file.written += length;
     bytes_left_ += length;
     const auto written = clock::now();
+    // Its file system's flush writes it back with the group's.
+    if (file.with_file_system) {
+        write_pace_.took(length, written - started);
+        return;
+    }
     if (file.held == no_file && !hold(file, tell))
         return;
     // A file system may cache what was written around its cache, as ext4 with data=journal
@@ -204,8 +226,13 @@ bool batch_files::hold(file_record& file, const progress_told& tell) {
 // of the device's cache.
 void batch_files::close(file_record& file, const progress_told& tell) {
     folder_record& folder = *file.folder;
+    if (file.with_file_system) {
+        keep(file, tell);
+        return;
+    }
     const bool empty = file.held == no_file;
-    const bool flushed_whole = empty && folder.flushes_file_system && file_systems_.quiet();
+    const bool flushed_whole =
+        empty && folder.flushes_file_system && file_systems_.quiet(0, records_.size());
     if (empty && !folder.journals_new_files && !flushed_whole && !hold(file, tell))
         return;
     const native_file writer = std::exchange(file.writer.handle, no_file);
@@ -217,8 +244,20 @@ void batch_files::close(file_record& file, const progress_told& tell) {
         file.reached = file_record::stage::flushed;
     else {
         file.reached = file_record::stage::empty;
-        ++folder.empty_files_waiting;
+        ++folder.waiting_for_file_system;
     }
+}
+
+// A small file written through the cache stays open, unflushed, until its group's flush of the
+// whole file system, within the batch's bound of memory and the handles the process may open.
+void batch_files::keep(file_record& file, const progress_told& tell) {
+    if (kept_at_most_ == 0)
+        kept_at_most_ = safety_.held() + folders_.size() + files_to_hold(folder_, max_kept);
+    if (safety_.held() + folders_.size() >= kept_at_most_ ||
+        safety_.cached_bytes() + file.written > max_cached_)
+        safety_.flush_group(tell, folders_);
+    if (!safety_.stopped())
+        safety_.keep_for_file_system(file);
 }
 
 void batch_files::remove(file_record& file) {

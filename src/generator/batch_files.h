@@ -99,6 +99,7 @@ class batch_files {
     bool hold(file_record& file, const progress_told& tell);
     void refuse(file_record& file, const write_refused& refused);
     void close(file_record& file, const progress_told& tell);
+    void keep(file_record& file, const progress_told& tell);
     void remove(file_record& file);
     void remove_after_failure();
     std::vector<batch_ending::moved_folder> moved_folders() const;
@@ -120,4 +121,8 @@ class batch_files {
     std::int64_t complete_ = 0, bytes_left_ = 0;
     std::string last_complete_;
     piece_pace write_pace_; // how large a piece to write next
+    // What small files kept for their file system's flush may hold in memory, and how many files
+    // the batch may hold open with them, found at the first.
+    std::int64_t max_cached_;
+    std::size_t kept_at_most_ = 0;
 };

@@ -17,7 +17,8 @@ inline constexpr native_file no_file = -1;
 struct folder_record {
     folder_record(held_folder opened, const file_identity& id, const file_systems::facts& facts)
         : folder(std::move(opened)), journals_new_files(facts.journals_new_files),
-          flushes_file_system(facts.flushes_whole && folder.flushable), identity(id) {}
+          flushes_file_system(facts.flushes_whole && folder.flushable),
+          small_files_with_file_system(facts.can_flush_whole && folder.flushable), identity(id) {}
     ~folder_record() { close_folder(folder); }
     folder_record(const folder_record&) = delete;
     folder_record& operator=(const folder_record&) = delete;
@@ -26,8 +27,10 @@ struct folder_record {
     // How an empty file gets to the device without a flush of its own: with the folder's flush,
     // which a journal makes carry it, or with one flush of the whole file system for a group.
     bool journals_new_files, flushes_file_system;
+    // Whether its small files reach the device with one flush of the whole file system a group.
+    bool small_files_with_file_system;
     file_identity identity;
-    std::size_t empty_files_waiting = 0; // for the flush of the file system
+    std::size_t waiting_for_file_system = 0; // files to be made safe by its one flush
     // The folder that holds its entry, to be flushed too where the folder may be as new as another
     // program's mkdir that nobody flushed, and the change to it that the entry stands for.
     std::shared_ptr<folder_record> parent;
@@ -43,6 +46,7 @@ struct file_record {
         writing,
         complete, // closed; its data waits for its flush
         empty,    // closed, with no data, waiting for its file system's flush
+        cached,   // its data in the page cache, held open for its file system's flush
         flushed,  // its data is on the device
         unproven, // flushed only after the device failed, which proves nothing
         failed,   // stays as far as it got, or its data may be lost
@@ -51,6 +55,9 @@ struct file_record {
     std::string name; // as the pattern named it
     std::int64_t size = 0, written = 0;
     bool whole = false; // every byte written and closed
+    // Small, and written through the page cache to reach the device with one flush of its whole
+    // file system, as empty files do, instead of a flush of the device's cache of its own.
+    bool with_file_system = false;
     std::shared_ptr<folder_record> folder;
     std::string entry;    // its name in that folder
     std::uint64_t change; // the folder's change that made the entry

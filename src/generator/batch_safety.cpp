@@ -11,8 +11,18 @@
 #include <numeric>
 #include <utility>
 
-batch_safety::batch_safety(file_records& records, std::int64_t limit, std::size_t hold)
-    : records_(records), limit_(limit), hold_(hold) {}
+namespace {
+
+// Waiting for one flush of its whole file system.
+bool waits_for_file_system(const file_record& file) {
+    return file.reached == file_record::stage::empty || file.reached == file_record::stage::cached;
+}
+
+} // namespace
+
+batch_safety::batch_safety(file_records& records, file_systems& systems, std::int64_t limit,
+                           std::size_t hold)
+    : records_(records), systems_(systems), limit_(limit), hold_(hold) {}
 
 bool batch_safety::attempt(file_record* file, const std::function<void()>& step) {
     try {
@@ -69,10 +79,23 @@ bool batch_safety::hold(file_record& file) {
 
 void batch_safety::release(file_record& file) {
     std::erase_if(pieces_, [&](const piece& p) { return p.file == &file; });
-    if (file.held == no_file)
-        return;
-    release_file(std::exchange(file.held, no_file));
+    if (file.held != no_file)
+        release_file(let_go(file));
+}
+
+native_file batch_safety::let_go(file_record& file) {
+    if (file.reached == file_record::stage::cached)
+        cached_bytes_ -= file.written;
     --held_;
+    return std::exchange(file.held, no_file);
+}
+
+void batch_safety::keep_for_file_system(file_record& file) {
+    file.held = std::exchange(file.writer.handle, no_file);
+    ++held_;
+    cached_bytes_ += file.written;
+    file.reached = file_record::stage::cached;
+    ++file.folder->waiting_for_file_system;
 }
 
 std::chrono::steady_clock::duration batch_safety::send(file_record& file, std::int64_t offset,
@@ -137,7 +160,7 @@ void batch_safety::flush_group(const progress_told& tell, const entry_folders& f
             told();
         }
     if (!stopped_)
-        flush_empty_files(folders);
+        flush_file_systems(folders);
     if (!stopped_)
         flush_folders(folders);
     drop_safe_records();
@@ -155,7 +178,7 @@ void batch_safety::flush_all(const entry_folders& folders,
             flush(*records_[i]);
             after_each();
         }
-    flush_empty_files(folders);
+    flush_file_systems(folders);
     after_each();
     flush_folders(folders, after_each);
 }
@@ -168,46 +191,74 @@ void batch_safety::flush(file_record& file) {
     file.reached = device_failed_ ? file_record::stage::unproven : file_record::stage::flushed;
 }
 
-// One flush of each file system that has empty files waiting makes them all safe, and every
+// One flush of each file system that has files waiting for it makes them all safe, and every
 // folder there that got or lost an entry before it: where that flush writes the inodes of new
-// files, it writes their entries too, and flushes the device's cache once for all of them.
-void batch_safety::flush_empty_files(const entry_folders& folders) {
+// files, it writes their entries too, and flushes the device's cache once for all of them. It also
+// writes every other program's unwritten data there and waits for it, so while others have much
+// unwritten, the small files still held get a flush each instead; empty ones were settled when
+// they were closed, with nothing held to flush them by.
+void batch_safety::flush_file_systems(const entry_folders& folders) {
+    if (cached_bytes_ > 0 &&
+        !systems_.quiet(static_cast<std::uint64_t>(cached_bytes_), records_.size()))
+        for (const auto& file : records_)
+            if (file->reached == file_record::stage::cached)
+                flush_kept(*file);
     std::vector<folder_record*> waiting; // one of each file system
     for (const auto& file : records_) {
         folder_record* folder = file->folder.get();
-        if (file->reached == file_record::stage::empty && folder->empty_files_waiting > 0 &&
+        if (waits_for_file_system(*file) && folder->waiting_for_file_system > 0 &&
             std::none_of(waiting.begin(), waiting.end(), [&](const folder_record* other) {
                 return other->identity.volume == folder->identity.volume;
             }))
             waiting.push_back(folder);
     }
-    for (folder_record* folder : waiting) {
-        const std::uint64_t volume = folder->identity.volume;
-        const bool trusted = !device_failed_;
-        const bool flushed = attempt(nullptr, [&] { flush_file_system(folder->folder); });
-        const bool safe = flushed && trusted && !device_failed_;
-        for (const auto& file : records_)
-            if (file->folder->identity.volume == volume &&
-                file->reached == file_record::stage::empty) {
-                file->reached = !flushed ? file_record::stage::failed
-                                : safe   ? file_record::stage::flushed
-                                         : file_record::stage::unproven;
-                file->folder->empty_files_waiting = 0;
-            }
-        if (!flushed)
+    for (folder_record* folder : waiting)
+        flush_volume(*folder, folders);
+}
+
+// Its handle is the writer's own, so its close is checked.
+void batch_safety::flush_kept(file_record& file) {
+    --file.folder->waiting_for_file_system;
+    if (!attempt(&file, [&] { flush_file(file.held, file.path); }))
+        return;
+    leave_cache(file.held);
+    const native_file held = let_go(file);
+    if (attempt(&file, [&] { close_file(held, file.path); }))
+        file.reached = device_failed_ ? file_record::stage::unproven : file_record::stage::flushed;
+}
+
+void batch_safety::flush_volume(folder_record& any, const entry_folders& folders) {
+    const std::uint64_t volume = any.identity.volume;
+    const bool trusted = !device_failed_;
+    const bool flushed = attempt(nullptr, [&] { flush_file_system(any.folder); });
+    const bool safe = flushed && trusted && !device_failed_;
+    for (const auto& file : records_) {
+        if (file->folder->identity.volume != volume || !waits_for_file_system(*file))
             continue;
-        const auto covered = [&](folder_record& on) {
-            if (on.identity.volume != volume)
-                return;
-            on.tried = on.changes;
-            if (safe)
-                on.flushed = on.changes;
-        };
-        for (const auto& [part, held] : folders)
-            covered(*held);
-        for (const auto& emptied : emptied_)
-            covered(*emptied);
+        file->folder->waiting_for_file_system = 0;
+        if (file->reached == file_record::stage::cached) {
+            leave_cache(file->held);
+            const native_file held = let_go(*file);
+            if (!attempt(file.get(), [&] { close_file(held, file->path); }))
+                continue;
+        }
+        file->reached = !flushed ? file_record::stage::failed
+                        : safe   ? file_record::stage::flushed
+                                 : file_record::stage::unproven;
     }
+    if (!flushed)
+        return;
+    const auto covered = [&](folder_record& on) {
+        if (on.identity.volume != volume)
+            return;
+        on.tried = on.changes;
+        if (safe)
+            on.flushed = on.changes;
+    };
+    for (const auto& [part, held] : folders)
+        covered(*held);
+    for (const auto& emptied : emptied_)
+        covered(*emptied);
 }
 
 void batch_safety::flush_folders(const entry_folders& folders,
@@ -238,7 +289,8 @@ void batch_safety::flush_entries(folder_record& folder) {
 
 std::int64_t batch_safety::files_to_make_safe() const {
     return std::count_if(records_.begin(), records_.end(), [](const auto& file) {
-        return file->reached == file_record::stage::complete;
+        return file->reached == file_record::stage::complete ||
+               file->reached == file_record::stage::cached;
     });
 }
 

@@ -4,6 +4,7 @@
 
 #include "batch_failure.h"
 #include "batch_records.h"
+#include "file_systems.h"
 #include "piece_pace.h"
 
 #include <chrono>
@@ -31,7 +32,8 @@ using progress_told = std::function<bool(std::int64_t bytes)>;
 // success, so every file not safe by then is named as not known to be.
 class batch_safety {
   public:
-    batch_safety(file_records& records, std::int64_t limit, std::size_t hold);
+    batch_safety(file_records& records, file_systems& systems, std::int64_t limit,
+                 std::size_t hold);
     batch_safety(const batch_safety&) = delete;
     batch_safety& operator=(const batch_safety&) = delete;
 
@@ -56,10 +58,16 @@ class batch_safety {
 
     // Whether another file may be held open beside the folders held for new entries.
     bool room_to_hold(std::size_t folders) const { return held_ + folders < hold_; }
+    std::size_t held() const { return held_; }
     // A second handle from the first piece on, so that the file can be waited for and flushed
     // after its writer is closed.
     bool hold(file_record& file);
     void release(file_record& file);
+    // A small file written through the cache, kept open by its writer's own handle until its file
+    // system's flush has it on the device, or its own flush where that flush would wait for others.
+    void keep_for_file_system(file_record& file);
+    // What such files hold in memory until then.
+    std::int64_t cached_bytes() const { return cached_bytes_; }
 
     // Starts the piece just written on its way to the device and waits for the oldest while more
     // than the limit is on its way; returns how long that waited.
@@ -87,14 +95,19 @@ class batch_safety {
     std::int64_t on_the_way() const;
     void wait_oldest();
     void flush(file_record& file);
+    void flush_kept(file_record& file);
     void flush_entries(folder_record& folder);
-    void flush_empty_files(const entry_folders& folders);
+    void flush_file_systems(const entry_folders& folders);
+    void flush_volume(folder_record& any, const entry_folders& folders);
+    native_file let_go(file_record& file);
     void flush_folders(const entry_folders& folders, const std::function<void()>& after_each = {});
 
     file_records& records_; // batch_files's
+    file_systems& systems_; // batch_files's
     std::int64_t limit_;
     std::size_t hold_;
-    std::size_t held_ = 0; // files held open now
+    std::size_t held_ = 0;          // files held open now
+    std::int64_t cached_bytes_ = 0; // of the files kept for their file system's flush
     bool stopped_ = false;
     bool device_failed_ = false;
     std::optional<batch_failure> failure_;     // the first of the files' own

@@ -3,6 +3,7 @@
 #include "device_flush.h"
 #include "file_error.h"
 #include "posix_calls.h"
+#include "test_seam.h"
 
 #include <fstream>
 #include <string>
@@ -91,6 +92,8 @@ bool can_flush_file_system(const held_folder& folder) {
 }
 
 std::optional<std::uint64_t> unwritten_bytes() {
+    if (!others_unwritten_heeded)
+        return 0;
     std::ifstream meminfo("/proc/meminfo");
     std::string field;
     std::uint64_t kib = 0, total = 0;

@@ -20,8 +20,8 @@ void release_file(native_file held) {
 
 void flush_folder(const held_folder& folder) {
     // Some file systems cannot flush a folder at all.
-    if (folder.flushable && retried([&] { return ::fsync(static_cast<int>(folder.handle)); }) != 0 &&
-        errno != EINVAL)
+    if (folder.flushable &&
+        retried([&] { return ::fsync(static_cast<int>(folder.handle)); }) != 0 && errno != EINVAL)
         fail_device("finish writing to", folder.path, errno);
 }
 

@@ -89,6 +89,11 @@ struct new_file {
 new_file create_new_file(const held_folder& folder, const std::string& entry,
                          const std::string& path);
 
+// Has the file's pieces go through the page cache, where their way is still to be chosen: a small
+// file whose file system is flushed whole reaches the device with that one flush, where writing
+// around the cache would wait for the device at every piece. Elsewhere the way stays as it is.
+void write_through_cache(new_file& file);
+
 // The most write_zeros writes in one call: larger pieces gain no speed (see bench/piece_sweep).
 // A whole number of 64 KiB, as every piece but a file's last is, so that writes around the cache
 // stay aligned on every system.

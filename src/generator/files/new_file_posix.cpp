@@ -203,6 +203,13 @@ new_file create_new_file(const held_folder& folder, const std::string& entry,
     return {fd, false, false};
 }
 
+void write_through_cache(new_file& file) {
+    if (file.way_known)
+        return;
+    file.way_known = true;
+    file.around_cache = false;
+}
+
 namespace {
 
 // Writes length bytes at offset with write_some(done, left, around_cache), which returns what

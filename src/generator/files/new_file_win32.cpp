@@ -257,6 +257,9 @@ new_file create_new_file(const held_folder& folder, const std::string& entry,
     return {reinterpret_cast<native_file>(file), around_cache, true, identity_of(file)};
 }
 
+// The way was chosen when the file was created, and no file system is flushed whole here.
+void write_through_cache(new_file&) {}
+
 namespace {
 
 // Writes one piece, at most piece_size, where the file's earlier pieces end.
