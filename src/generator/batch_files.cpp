@@ -30,9 +30,9 @@ constexpr std::size_t max_folders = 64;
 constexpr std::int64_t small_file = 1 << 20;
 
 // How many such files a group may keep open for that flush, where the process may open as many:
-// 32 MiB of 4 KiB files. A flush of the whole file system costs a few device flushes and a journal
-// commit, so groups of a few thousand bring 10,000 small files close to a single flush at the end.
-constexpr std::size_t max_kept = 8192;
+// 48 MiB of 4 KiB files. Each flush of the whole file system costs a journal commit, a few flushes
+// of the device's cache, and whatever others hold unwritten there, so the fewer groups the better.
+constexpr std::size_t max_kept = 12288;
 
 // The next piece: as large as the pace says, but ending on a multiple of its own size, so that
 // once the pace has settled every piece starts on the grid of 4 MiB, as the device's requests do.
@@ -47,7 +47,7 @@ batch_files::batch_files(const std::string& folder, const std::string& first_fil
     : folder_(open_folder(folder, first_file)), identity_(identity_of(folder_)),
       name_of_(std::move(name_of)), safety_(records_, file_systems_, limit,
                                             std::max<std::size_t>(files_to_hold(folder_, hold), 1)),
-      max_cached_(limit / 2) {}
+      max_cached_(limit / 4 * 3) {}
 
 batch_files::~batch_files() {
     for (const auto& file : records_)

@@ -104,7 +104,8 @@ std::chrono::steady_clock::duration batch_safety::send(file_record& file, std::i
         return {};
     pieces_.push_back({&file, offset, length});
     const auto waiting = std::chrono::steady_clock::now();
-    while (!stopped_ && on_the_way() > limit_)
+    // Small files kept for their file system's flush wait in memory too.
+    while (!stopped_ && !pieces_.empty() && on_the_way() + cached_bytes_ > limit_)
         wait_oldest();
     return std::chrono::steady_clock::now() - waiting;
 }

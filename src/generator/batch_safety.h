@@ -70,7 +70,7 @@ class batch_safety {
     std::int64_t cached_bytes() const { return cached_bytes_; }
 
     // Starts the piece just written on its way to the device and waits for the oldest while more
-    // than the limit is on its way; returns how long that waited.
+    // than the limit is on its way, with the small files kept; returns how long that waited.
     std::chrono::steady_clock::duration send(file_record& file, std::int64_t offset,
                                              std::int64_t length);
 
