@@ -54,9 +54,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string quoted;
     for (char c : text)
         quoted += c == '\0' ? std::string("\\0") : std::string(1, c);
-    // A text longer than a message quotes is cut in its middle; its ends still stand.
-    const bool shortened =
+    // A text longer than a message quotes is cut in its middle; its ends still stand. A message
+    // counts each stray byte as a character of its own, so a text is cut for sure beyond 1,000
+    // characters by its lead bytes, never within 1,000 bytes, and may be either way between.
+    const bool must_shorten =
         std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }) > 1000;
+    const bool may_shorten = text.size() > 1000;
     try {
         const std::int64_t got = parse_whole_number("Field", text);
         if (want != outcome::value || got != expected)
@@ -69,10 +72,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (want == outcome::value || !what.starts_with("Field: '") || !what.ends_with(verdict))
             std::abort();
         const std::string_view shown = what.substr(8, what.size() - 8 - verdict.size());
-        if (shortened
-                ? shown.find("\u2026") == shown.npos || !quoted.starts_with(shown.substr(0, 100)) ||
-                      !quoted.ends_with(shown.substr(shown.size() - 100))
-                : shown != quoted)
+        const bool shortened = shown != quoted;
+        if (shortened ? !may_shorten || shown.find("\u2026") == shown.npos ||
+                            !quoted.starts_with(shown.substr(0, 100)) ||
+                            !quoted.ends_with(shown.substr(shown.size() - 100))
+                      : must_shorten)
             std::abort();
     }
     return 0;
