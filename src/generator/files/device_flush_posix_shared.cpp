@@ -27,10 +27,13 @@ void flush_folder(const held_folder& folder) {
 
 std::size_t files_to_hold(const held_folder& folder, std::size_t at_most) {
     // Counted by taking them: the soft limit alone says nothing of how many the program already
-    // has open (a window holds dozens), and this costs a few hundred calls per batch.
+    // has open (a window holds dozens), and this costs a few hundred calls per batch. A quarter of
+    // what is free stays free, for the program's other threads, which may open a file while the
+    // batch holds the rest.
     constexpr std::size_t margin = 16;
+    const std::size_t wanted = at_most + std::max(margin, at_most / 3);
     std::vector<int> taken;
-    while (taken.size() < at_most + margin) {
+    while (taken.size() < wanted) {
         const int fd = ::fcntl(static_cast<int>(folder.handle), F_DUPFD_CLOEXEC, 0);
         if (fd < 0)
             break;
@@ -38,5 +41,6 @@ std::size_t files_to_hold(const held_folder& folder, std::size_t at_most) {
     }
     for (int fd : taken)
         ::close(fd);
-    return taken.size() > margin ? taken.size() - margin : 1;
+    const std::size_t spare = std::max(margin, taken.size() / 4);
+    return taken.size() > spare ? std::min(at_most, taken.size() - spare) : 1;
 }
