@@ -1,6 +1,7 @@
 #include "cli_run.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
@@ -22,6 +23,16 @@ namespace {
     if (how.close_standard)
         for (int fd = 0; fd <= 2; ++fd)
             ::close(fd);
+    // The stop signals as a terminal's shell leaves them: a test run started in the background of
+    // a script ignores SIGINT, and one under nohup SIGHUP, which the program then rightly keeps
+    // ignoring, so that a test's signal would never reach it.
+    sigset_t stops;
+    sigemptyset(&stops);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        std::signal(signal, SIG_DFL);
+        sigaddset(&stops, signal);
+    }
+    ::sigprocmask(SIG_UNBLOCK, &stops, nullptr);
     ::execvp(argv[0], const_cast<char* const*>(argv.data()));
     ::_exit(127);
 }
