@@ -165,4 +165,28 @@ TEST(cli_on_windows, ctrl_break_stops_the_batch_once_the_complete_files_are_safe
         EXPECT_EQ(fs::file_size(out.path / name), 2'097'152u) << name;
 }
 
+// Names Windows refuses, at the first file, and a name too long at a later one: a dry run ends as
+// the run then does, in the same words after the names it prints, and writes nothing.
+TEST(cli_on_windows, a_dry_run_ends_as_the_run_on_names_windows_refuses) {
+    const struct {
+        std::wstring pattern;
+        std::size_t made;
+    } cases[] = {{L"a:{i}", 0}, {L"COM{i}", 0}, {std::wstring(250, L'n') + L"{i}", 9}};
+    for (const auto& c : cases) {
+        temp_folder out;
+        const std::wstring batch =
+            L"-s 1K -e txt -p " + c.pattern + L" 12 -- \"" + out.path.wstring() + L"\"";
+        const ran dry = started(L"-n " + batch).finish();
+        EXPECT_TRUE(out.names().empty()) << "a dry run writes nothing";
+        const ran run = started(L"-q " + batch).finish();
+        EXPECT_EQ(out.names().size(), c.made) << run.out;
+        EXPECT_EQ(dry.status, c.made == 0 ? run.status : 0u) << dry.out;
+        const std::string lead = "quelbrant-cli: ";
+        ASSERT_TRUE(run.out.starts_with(lead)) << run.out;
+        const std::string said =
+            c.made == 0 ? run.out : lead + "a batch would stop: " + run.out.substr(lead.size());
+        EXPECT_TRUE(dry.out.ends_with(said)) << dry.out << "\n" << run.out;
+    }
+}
+
 } // namespace

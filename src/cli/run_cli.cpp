@@ -218,9 +218,11 @@ int run_dry(const cli_request& request) {
     if (end.refusal && end.status == 2 && request.json)
         out.tell(stream::out, json_of(*end.refusal, {0, false}));
     if (end.refusal && !request.json)
-        out.tell(stream::err,
-                 fmt::format("{}: {}{}\n", program, end.status == 0 ? "a batch would stop: " : "",
-                             end.refusal->text));
+        out.tell(stream::err, fmt::format("{}: {}{}\n", program,
+                                          end.status != 0 ? ""
+                                          : end.maybe     ? "a batch may stop: "
+                                                          : "a batch would stop: ",
+                                          end.refusal->text));
     if (out.reader_gone)
         return end_by_stop(reader_gone_status);
     if (out.failed) {
