@@ -4,6 +4,7 @@
 #include "file_error.h"
 #include "posix_calls.h"
 
+#include <algorithm>
 #include <unistd.h>
 #include <vector>
 
