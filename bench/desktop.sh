@@ -15,12 +15,26 @@ start_display() {
     export DISPLAY=:$number
 }
 
+# start_window_manager: openbox on $DISPLAY, returned once it manages the screen: a window mapped
+# while it is still starting can be left unmanaged, and so never shown. It ends with the caller's
+# jobs, and $! is its process.
+start_window_manager() {
+    local ready wm
+    ready=$(mktemp -u)
+    openbox --sm-disable --startup "touch '$ready'" >/dev/null 2>&1 &
+    wm=$!
+    until [ -e "$ready" ]; do
+        kill -0 "$wm" 2>/dev/null || { echo "openbox did not start" >&2; return 1; }
+        sleep 0.1
+    done
+    rm -f "$ready"
+}
+
 # start_desktop: a display of its own with a window manager on it; both end with the caller's
 # jobs.
 start_desktop() {
     start_display 1280x1024
-    openbox >/dev/null 2>&1 &
-    sleep 0.5
+    start_window_manager
 }
 
 # Waits until a window of that exact title is mapped, looking each time the window manager's list
