@@ -457,6 +457,29 @@ TEST_P(device_fault, a_failure_found_late_stops_the_batch_at_its_file_and_remove
     EXPECT_TRUE(device_failure(end.lead.substr(end.lead.find("': ") + 3))) << run.what;
 }
 
+// A commit that is not the batch's own, the kernel's or another program's sync, can meet the
+// device's failure after the batch made its files and before it flushes them. ext4 aborts its
+// journal then, and the folder's flush, finding its entries' commit done, answers with success:
+// the batch must learn of the failure some other way. Here the test's own sync comes after the
+// hundredth file, and the batch stops at the next, which was there before.
+TEST(durability, a_commit_that_failed_before_the_batchs_flush_leaves_no_file_unnamed) {
+    const device_run run = on_failing_device(
+        way::synced_early, {64}, 101, [](failing_device& device, const progress_callback& told) {
+            std::ofstream(device.mount_point / "101.bin") << "keep me";
+            device.fill();
+            return failure_of([&] { generate_files(101, device.str(), "", 0, 0, "bin", told); });
+        });
+    if (!run.device->mounted)
+        GTEST_SKIP() << no_failing_device;
+    expect_promises_kept(run, {101, 0, {101}});
+    ASSERT_FALSE(run.early) << run.what;
+    const std::vector<fs::path> named = paths_named(run.what);
+    for (int number = 1; number <= 100; ++number) {
+        const fs::path file = run.device->mount_point / (std::to_string(number) + ".bin");
+        EXPECT_TRUE(named_in(named, file)) << number << " in: " << run.what;
+    }
+}
+
 // A device that fails in the middle of the third file: ext4 aborts its journal at the first
 // flush that then fails, and answers every later one with success although the files it
 // created meanwhile were never committed. Once the device is back, every file the message did not

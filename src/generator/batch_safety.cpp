@@ -274,7 +274,41 @@ void batch_safety::flush_folders(const entry_folders& folders,
     // What is left of them once those held for new entries are flushed.
     for (const auto& folder : emptied_)
         flush_one(*folder);
+    confirm_file_systems(folders);
     emptied_.clear();
+}
+
+// Each file system that holds files still recorded, or a folder the batch emptied, is asked once
+// whether it failed a write that the flushes just made did not report.
+void batch_safety::confirm_file_systems(const entry_folders& folders) {
+    std::vector<const folder_record*> asked; // one of each file system
+    const auto ask = [&](const folder_record& folder) {
+        const std::uint64_t volume = folder.identity.volume;
+        if (device_failed_ || std::any_of(asked.begin(), asked.end(), [&](const auto* other) {
+                return other->identity.volume == volume;
+            }))
+            return;
+        asked.push_back(&folder);
+        if (!attempt(nullptr, [&] { confirm_flushes(folder.folder); }))
+            distrust(volume, folders);
+    };
+    for (const auto& file : records_)
+        ask(*file->folder);
+    for (const auto& folder : emptied_)
+        ask(*folder);
+}
+
+// Nothing flushed there since the batch began is trusted: which of the commits failed is not known.
+void batch_safety::distrust(std::uint64_t volume, const entry_folders& folders) {
+    for (const auto& file : records_)
+        if (file->folder->identity.volume == volume && file->reached == file_record::stage::flushed)
+            file->reached = file_record::stage::unproven;
+    for (const auto& [part, folder] : folders)
+        if (folder->identity.volume == volume)
+            folder->flushed = 0;
+    for (const auto& folder : emptied_)
+        if (folder->identity.volume == volume)
+            folder->flushed = 0;
 }
 
 void batch_safety::flush_entries(folder_record& folder) {

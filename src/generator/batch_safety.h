@@ -101,6 +101,8 @@ class batch_safety {
     void flush_volume(folder_record& any, const entry_folders& folders);
     native_file let_go(file_record& file);
     void flush_folders(const entry_folders& folders, const std::function<void()>& after_each = {});
+    void confirm_file_systems(const entry_folders& folders);
+    void distrust(std::uint64_t volume, const entry_folders& folders);
 
     file_records& records_; // batch_files's
     file_systems& systems_; // batch_files's

@@ -45,6 +45,13 @@ void leave_cache(native_file held);
 // folder: "Cannot finish writing to '<path>': <reason>".
 void flush_folder(const held_folder& folder);
 
+// Throws device_failure naming the folder where its file system failed a write of its own that no
+// flush since has reported: ext4 aborts its journal when a commit fails, and a later flush of
+// changes that commit carried, one that the kernel's timer or another program's sync started,
+// answers with success. "Cannot finish writing to '<path>': <reason>". Elsewhere a flush reports
+// its own failures, and this does nothing.
+void confirm_flushes(const held_folder& folder);
+
 // Whether the folder's file system journals a new file with its entry, so that the folder's flush
 // alone makes a new empty file safe: ext4 with a journal, XFS and btrfs on Linux, NTFS and ReFS
 // on Windows. Elsewhere, as on ext2 or FAT, a new file's own flush writes what makes it a file,

@@ -71,6 +71,23 @@ void leave_cache(native_file held) {
     ::posix_fadvise(static_cast<int>(held), 0, 0, POSIX_FADV_DONTNEED);
 }
 
+// A journal that has failed refuses the next change, and an unnamed file, which nothing can see
+// and which is gone once closed, is one. Any other refusal, as of a file system without room for
+// another inode, says nothing of the journal.
+void confirm_flushes(const held_folder& folder) {
+    constexpr long ext4 = 0xEF53;
+    const int fd = static_cast<int>(folder.handle);
+    struct statfs st {};
+    if (::fstatfs(fd, &st) != 0 || st.f_type != ext4)
+        return;
+    const int unnamed =
+        retried([&] { return ::openat(fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600); });
+    if (unnamed >= 0)
+        ::close(unnamed);
+    else if (errno == EROFS || errno == EIO)
+        fail_device("finish writing to", folder.path, errno);
+}
+
 bool journals_new_files(const held_folder& folder) {
     constexpr long ext4 = 0xEF53, xfs = 0x58465342, btrfs = 0x9123683E;
     const int fd = static_cast<int>(folder.handle);

@@ -30,6 +30,9 @@ void leave_cache([[maybe_unused]] native_file held) {
 #endif
 }
 
+// Where a flush's success is not known to hide an earlier failure, there is nothing to ask.
+void confirm_flushes(const held_folder&) {}
+
 // Whether a file system journals new files is not told in any portable way, so every file gets
 // its own flush.
 bool journals_new_files(const held_folder&) {

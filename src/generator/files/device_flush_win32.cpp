@@ -51,6 +51,9 @@ void flush_folder(const held_folder& folder) {
         fail_windows_device("finish writing to", folder.path, error);
 }
 
+// A flush on Windows reports the device's failures itself.
+void confirm_flushes(const held_folder&) {}
+
 bool journals_new_files(const held_folder& folder) {
     wchar_t name[MAX_PATH + 1] = {};
     if (!::GetVolumeInformationByHandleW(handle_of(folder.handle), nullptr, 0, nullptr, nullptr,
