@@ -249,6 +249,27 @@ TEST(faults, a_low_limit_of_open_files_still_gets_every_file_flushed) {
     }
 }
 
+// Small files stay open until one flush of their file system; the descriptors the program holds
+// already count against the limit as much as the batch's own.
+TEST(faults, small_files_beside_many_open_descriptors_are_all_made) {
+    temp_folder out;
+    const std::string what = in_child([&] {
+        const rlimit files{256, 256};
+        ::setrlimit(RLIMIT_NOFILE, &files);
+        for (int i = 0; i < 200; ++i)
+            if (::dup(0) < 0)
+                throw std::runtime_error("cannot hold the program's own descriptors");
+        batch_request request;
+        request.files_len = 1000;
+        request.folder = out.str();
+        request.min_size = request.max_size = request.size_unit = 4096;
+        request.selected_ext = "bin";
+        generate_batch(request);
+    });
+    EXPECT_EQ(what, "");
+    EXPECT_EQ(out.names().size(), 1000u);
+}
+
 // What a batch says when, once three of its files are complete, another program renames target
 // to away and makes a new, empty folder in its place.
 std::string swapped_after_three(int count, const fs::path& folder, const std::string& pattern,

@@ -5,8 +5,11 @@
 #include "posix_calls.h"
 #include "test_seam.h"
 
+#include <algorithm>
+#include <dirent.h>
 #include <fstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/vfs.h>
@@ -130,4 +133,23 @@ std::optional<std::uint64_t> unwritten_bytes() {
 void flush_file_system(const held_folder& folder) {
     if (retried([&] { return ::syncfs(static_cast<int>(folder.handle)); }) != 0)
         fail_device("finish writing to", folder.path, errno);
+}
+
+// The soft limit less what /proc lists as open: a read or two of a folder, where taking them
+// costs two calls for each of the thousands a group of small files may hold.
+std::size_t free_handles(int any, std::size_t wanted) {
+    rlimit limit{};
+    DIR* open = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+                    ? ::opendir("/proc/self/fd")
+                    : nullptr;
+    if (!open)
+        return taken_handles(any, wanted);
+    std::size_t listed = 0;
+    while (const dirent* entry = ::readdir(open))
+        listed += entry->d_name[0] != '.';
+    ::closedir(open);
+    // The listing's own descriptor is among them, and is free again.
+    const std::size_t in_use = listed > 0 ? listed - 1 : 0;
+    const auto soft = static_cast<std::size_t>(limit.rlim_cur);
+    return std::min(wanted, soft > in_use ? soft - in_use : 0);
 }

@@ -49,3 +49,8 @@ std::optional<std::uint64_t> unwritten_bytes() {
 }
 
 void flush_file_system(const held_folder&) {}
+
+// Counted by taking them, a few hundred calls per batch: no portable call lists what is open.
+std::size_t free_handles(int any, std::size_t wanted) {
+    return taken_handles(any, wanted);
+}

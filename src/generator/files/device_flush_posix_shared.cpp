@@ -26,22 +26,26 @@ void flush_folder(const held_folder& folder) {
         fail_device("finish writing to", folder.path, errno);
 }
 
-std::size_t files_to_hold(const held_folder& folder, std::size_t at_most) {
-    // Counted by taking them: the soft limit alone says nothing of how many the program already
-    // has open (a window holds dozens), and this costs a few hundred calls per batch. A quarter of
-    // what is free stays free, for the program's other threads, which may open a file while the
-    // batch holds the rest.
-    constexpr std::size_t margin = 16;
-    const std::size_t wanted = at_most + std::max(margin, at_most / 3);
+std::size_t taken_handles(int any, std::size_t wanted) {
     std::vector<int> taken;
     while (taken.size() < wanted) {
-        const int fd = ::fcntl(static_cast<int>(folder.handle), F_DUPFD_CLOEXEC, 0);
+        const int fd = ::fcntl(any, F_DUPFD_CLOEXEC, 0);
         if (fd < 0)
             break;
         taken.push_back(fd);
     }
     for (int fd : taken)
         ::close(fd);
-    const std::size_t spare = std::max(margin, taken.size() / 4);
-    return taken.size() > spare ? std::min(at_most, taken.size() - spare) : 1;
+    return taken.size();
+}
+
+std::size_t files_to_hold(const held_folder& folder, std::size_t at_most) {
+    // The soft limit alone says nothing of how many the program already has open (a window holds
+    // dozens). A quarter of what is free stays free, for the program's other threads, which may
+    // open a file while the batch holds the rest.
+    constexpr std::size_t margin = 16;
+    const std::size_t free =
+        free_handles(static_cast<int>(folder.handle), at_most + std::max(margin, at_most / 3));
+    const std::size_t spare = std::max(margin, free / 4);
+    return free > spare ? std::min(at_most, free - spare) : 1;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cerrno>
+#include <cstddef>
 #include <fcntl.h>
 
 // Runs a system call again for as long as a signal interrupts it, and returns what it returned
@@ -18,3 +19,10 @@ auto retried(const Call& call) {
 inline int open_at(int folder, const char* name, int flags) {
     return retried([&] { return ::openat(folder, name, flags, 0666); });
 }
+
+// How many more descriptors the process may open now, counted up to `wanted`: as many as a dup of
+// `any` gives before the first refusal, each closed again.
+std::size_t taken_handles(int any, std::size_t wanted);
+
+// The same, as each back end counts best; `any` is an open descriptor to count with.
+std::size_t free_handles(int any, std::size_t wanted);
