@@ -245,13 +245,15 @@ TEST_P(verdict, is_what_the_press_then_does) {
 INSTANTIATE_TEST_SUITE_P(forms, verdict, testing::ValuesIn(verdict_cases),
                          [](const auto& row) { return std::string(row.param.name); });
 
+// A thousand files of up to a terabyte each: more than any disk here holds, with few enough names
+// to look up that the look is quick under the sanitizers too.
 TEST(verdict, says_when_the_batch_cannot_fit) {
     temp_folder out;
     const std::string says =
-        preview_of(verdict_of({"1000000", out.str(), "", "1000", "1000000", "bin"})).text();
+        preview_of(verdict_of({"1000", out.str(), "", "1000", "1000000", "bin"})).text();
     EXPECT_NE(says.find("\nThe batch may take up to "), std::string::npos) << says;
     EXPECT_NE(says.find(" MB free."), std::string::npos) << says;
-    EXPECT_NE(preview_of(verdict_of({"1000000", out.str(), "", "1000", "1000000", "bin"}))
+    EXPECT_NE(preview_of(verdict_of({"1000", out.str(), "", "1000", "1000000", "bin"}))
                   .warnings()
                   .find("The batch may take up to "),
               std::string::npos);
