@@ -28,6 +28,15 @@ std::vector<std::string> batch(const std::string& folder, const std::string& pat
     return arguments;
 }
 
+// The paths a dry run printed, one a line, after each size.
+std::vector<std::string> paths_of(const std::string& out) {
+    std::vector<std::string> paths;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);)
+        paths.push_back(line.substr(line.find('\t') + 1));
+    return paths;
+}
+
 const form_case form_cases[] = {
     {"every_file_made",
      [](const fs::path& out) {
@@ -73,6 +82,21 @@ const form_case form_cases[] = {
          std::ofstream(out / "x-3.txt") << "theirs";
          return batch(out.string(), "x-{i}");
      }},
+    {"drawn_name_taken_at_a_late_number",
+     [](const fs::path& out) {
+         // The seed draws each file's extension: the third file's name is taken, and the second's
+         // under an extension the draw does not give it.
+         const std::vector<std::string> arguments = {"--seed", "5",  "-s", "1K",        "-p",
+                                                     "x-{i}",  "--", "4",  out.string()};
+         std::vector<std::string> dry = arguments;
+         dry.insert(dry.begin(), "--dry-run");
+         const std::vector<std::string> planned = paths_of(run_cli(dry).out);
+         std::ofstream(planned.at(2)) << "theirs";
+         const fs::path second = planned.at(1);
+         const char* other = second.extension() == ".txt" ? ".zip" : ".txt";
+         std::ofstream(fs::path(second).replace_extension(other)) << "theirs";
+         return arguments;
+     }},
     {"pattern_refused",
      [](const fs::path& out) {
          return batch(out.string(), "{j}");
@@ -93,15 +117,6 @@ std::set<std::pair<std::string, std::uintmax_t>> entries(const fs::path& folder)
     for (const auto& entry : fs::recursive_directory_iterator(folder))
         found.emplace(entry.path().string(), entry.is_regular_file() ? entry.file_size() : 0);
     return found;
-}
-
-// The paths a dry run printed, one a line, after each size.
-std::vector<std::string> paths_of(const std::string& out) {
-    std::vector<std::string> paths;
-    std::istringstream lines(out);
-    for (std::string line; std::getline(lines, line);)
-        paths.push_back(line.substr(line.find('\t') + 1));
-    return paths;
 }
 
 class dry_and_real : public testing::TestWithParam<form_case> {};

@@ -8,7 +8,7 @@ press_inputs parsed(const form_texts& form, const field_names& names, const batc
     if (extras.sizes_with_units) {
         batch_request asked = request_of(form, names, extras);
         return {asked.files_len, asked.folder,       asked.name_pattern, asked.min_size,
-                asked.max_size,  asked.selected_ext, std::move(asked)};
+                asked.max_size,  asked.selected_ext, std::move(asked),   extras.seed.has_value()};
     }
     press_inputs read;
     read.num_files = parse_whole_number(names.count, form.num_files);

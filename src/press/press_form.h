@@ -18,6 +18,8 @@ struct press_inputs {
     std::optional<std::string> selected_ext; // none for "Random"
     // With a command line's extras, the whole request, sizes in bytes.
     std::optional<batch_request> request;
+    // Whether its seed was given, so that each file's drawn extension is known before the batch.
+    bool draws_known = false;
 };
 
 // The extension the drop-down's text stands for: none for "Random".

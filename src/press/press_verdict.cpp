@@ -42,10 +42,24 @@ std::optional<press_verdict::stop_at> earlier(std::optional<press_verdict::stop_
     return a->taken ? a : b;
 }
 
+// The names file `number` may get below the folder: its one name where the extension is chosen, or
+// drawn from a seed that was given, in which case draws gives the files in turn; else one for each
+// extension it may be drawn. Throws generate_error for a number the pattern cannot show.
+std::vector<std::string> names_of_file(const press_verdict& verdict, std::int64_t number,
+                                       std::optional<batch_plan>& draws) {
+    if (draws)
+        return {draws->draw_next().name};
+    const std::string base = verdict.names->base_name(number);
+    std::vector<std::string> names;
+    for (const std::string& ext : extensions_of(verdict))
+        names.push_back(base + "." + ext);
+    return names;
+}
+
 // Each file from the first as the batch would make it, to the first that would surely stop it:
 // a name the pattern cannot give or that cannot be created, and the first that only may.
-void walk_names(press_verdict& verdict, batch_look& look, const verdict_limits& limits) {
-    const std::vector<std::string> extensions = extensions_of(verdict);
+void walk_names(press_verdict& verdict, batch_look& look, const verdict_limits& limits,
+                std::optional<batch_plan>& draws) {
     std::optional<press_verdict::stop_at> maybe;
     const std::int64_t files = std::min(verdict.count, limits.names);
     for (std::int64_t looked = 0; looked < files; ++looked) {
@@ -54,20 +68,20 @@ void walk_names(press_verdict& verdict, batch_look& look, const verdict_limits& 
             verdict.complete = false;
             break;
         }
-        std::string base;
+        std::vector<std::string> names;
         try {
-            base = verdict.names->base_name(number);
+            names = names_of_file(verdict, number, draws);
         } catch (const generate_error& e) {
             verdict.stop = press_verdict::stop_at{number, "", e.what(), false, true};
             break;
         }
         std::optional<batch_look::fault> first;
         std::size_t faults = 0;
-        for (const std::string& ext : extensions)
-            if (auto fault = look.fault_of(base + "." + ext, number); fault && ++faults == 1)
+        for (const std::string& name : names)
+            if (auto fault = look.fault_of(name, number); fault && ++faults == 1)
                 first = std::move(fault);
         verdict.looked = looked + 1;
-        if (faults == extensions.size()) {
+        if (faults == names.size()) {
             verdict.stop =
                 press_verdict::stop_at{number, first->path, first->text, first->taken, true};
             break;
@@ -80,13 +94,14 @@ void walk_names(press_verdict& verdict, batch_look& look, const verdict_limits& 
     verdict.stop = earlier(verdict.stop, maybe);
 }
 
-void look_for_taken(press_verdict& verdict, batch_look& look, const verdict_limits& limits) {
+void look_for_taken(press_verdict& verdict, batch_look& look, const verdict_limits& limits,
+                    bool draws_known) {
     const auto taken = look.first_taken(limits.go_on ? limits.go_on : [] { return true; });
     if (!taken) {
         verdict.complete = verdict.complete && (!limits.go_on || limits.go_on());
         return;
     }
-    const bool certain = extensions_of(verdict).size() == 1;
+    const bool certain = draws_known || extensions_of(verdict).size() == 1;
     verdict.stop = earlier(verdict.stop, press_verdict::stop_at{taken->number, taken->why.path,
                                                                 taken->why.text, true, certain});
 }
@@ -141,9 +156,13 @@ press_verdict verdict_of(const press_inputs& inputs, const verdict_limits& limit
         verdict.refusal = error_message(folder_refusal(inputs.folder, *fault), outcome::failed);
         return verdict;
     }
-    walk_names(verdict, look, limits);
+    // A seed that was given draws each file's extension as the batch will.
+    std::optional<batch_plan> draws;
+    if (inputs.draws_known && extensions_of(verdict).size() > 1)
+        draws.emplace(asked);
+    walk_names(verdict, look, limits, draws);
     if (limits.listing)
-        look_for_taken(verdict, look, limits);
+        look_for_taken(verdict, look, limits, draws.has_value());
     if (verdict.stop && verdict.stop->number == verdict.start && verdict.stop->certain) {
         verdict.refusal = error_message(verdict.stop->text, outcome::failed);
         // As the batch's own failure there tells it to a program: nothing left, a name taken.
