@@ -463,6 +463,8 @@ TEST_P(device_fault, a_failure_found_late_stops_the_batch_at_its_file_and_remove
 // the batch must learn of the failure some other way. Here the test's own sync comes after the
 // hundredth file, and the batch stops at the next, which was there before.
 TEST(durability, a_commit_that_failed_before_the_batchs_flush_leaves_no_file_unnamed) {
+    if (!TELLS_JOURNALS)
+        GTEST_SKIP() << "the portable file layer cannot ask ext4 whether its journal failed";
     const device_run run = on_failing_device(
         way::synced_early, {64}, 101, [](failing_device& device, const progress_callback& told) {
             std::ofstream(device.mount_point / "101.bin") << "keep me";
