@@ -415,12 +415,18 @@ TEST_P(device_fault, a_batch_whose_data_the_device_loses_is_no_success) {
     if (run.early)
         return;
     // Both files were written whole into memory before the flush of the first found the failure,
-    // which stops the batch there: the second, made a moment after, is removed, and not named.
+    // which stops the batch there: the second, made a moment after, is removed, and not named,
+    // unless the failure aborted ext4's journal first and the removal was refused as read-only.
     const std::string flush = "Cannot write '" + run.device->str() + "/1.bin': ";
     const ending end = ending_of(run.what);
     ASSERT_EQ(end.lead.substr(0, flush.size()), flush) << run.what;
     EXPECT_TRUE(device_failure(end.lead.substr(flush.size()))) << run.what;
-    EXPECT_FALSE(end.unsafe.count(run.device->str() + "/2.bin")) << run.what;
+    const std::string second = run.device->str() + "/2.bin";
+    if (end.unsafe.count(second)) {
+        EXPECT_NE(run.what.find("Cannot remove '" + second + "': Read-only file system"),
+                  std::string::npos)
+            << run.what;
+    }
 }
 
 TEST_P(device_fault, a_failure_found_late_stops_the_batch_at_its_file_and_removes_later_ones) {
